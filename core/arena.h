@@ -1,0 +1,52 @@
+// Run-long bump allocation. Compiler objects (symbols, S-expressions, later nodes and types) live until
+// the run ends and are compared by identity, so they are never copied or freed one by one.
+#pragma once
+#include <cstddef>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+namespace ombrel {
+
+class Arena {
+ public:
+  Arena() = default;
+  Arena(const Arena&) = delete;
+  Arena& operator=(const Arena&) = delete;
+
+  void* allocate(std::size_t bytes, std::size_t align) {
+    std::size_t at = (used_ + align - 1) & ~(align - 1);
+    if (chunks_.empty() || at + bytes > size_) {
+      size_ = bytes > kChunk ? bytes : kChunk;
+      chunks_.push_back(std::make_unique<std::byte[]>(size_));
+      at = 0;
+    }
+    used_ = at + bytes;
+    return chunks_.back().get() + at;
+  }
+
+  // Only trivially destructible objects: the arena never runs destructors.
+  template <class T, class... A>
+  T* make(A&&... args) {
+    static_assert(std::is_trivially_destructible_v<T>, "arena objects are never destroyed");
+    return new (allocate(sizeof(T), alignof(T))) T{std::forward<A>(args)...};
+  }
+
+  // A copy of the bytes that lives as long as the arena.
+  std::string_view copy(std::string_view s) {
+    if (s.empty()) return {};
+    char* p = static_cast<char*>(allocate(s.size(), 1));
+    std::memcpy(p, s.data(), s.size());
+    return {p, s.size()};
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 1 << 20;
+  std::vector<std::unique_ptr<std::byte[]>> chunks_;
+  std::size_t used_ = 0, size_ = 0;
+};
+
+}  // namespace ombrel

@@ -1,0 +1,1 @@
+#include "front/sexp_print.h"
