@@ -1,3 +1,3 @@
-#include "core/entry.h"
+#include "driver/driver.h"
 
-int main() { return 0; }
+int main(int argc, char** argv) { return ombrel::compiler_main(argc, argv); }

@@ -1,0 +1,125 @@
+// The compiler's top-level environment: what start-up computes once per run, and the counters that run on
+// across all passes. One Globals object is made per run, before the command line is looked at, and the
+// passes reach it through globals(); a second run in the same process starts again from the same values.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "core/library.h"
+#include "core/sexp.h"
+
+namespace ombrel {
+
+// Defined by the type representation.
+struct Type;
+
+// Bit numbers of the flags in a variable's usage record; a flag's mask is 1 << its number.
+inline constexpr int vflag_recursive = 0;
+inline constexpr int vflag_escapes = 1;
+inline constexpr int vflag_function = 2;
+inline constexpr int vflag_allocates = 3;
+// Not 4: the optimiser's dump sizes its flags column from this.
+inline constexpr int vflag_count = 5;
+
+// Bit numbers of the node flags; bit 1 is never used.
+inline constexpr int nflag_recursive_call = 0;
+inline constexpr int nflag_leaf = 2;
+inline constexpr int nflag_count = 3;
+
+inline constexpr std::int64_t inline_size_limit = 13;
+
+// Whole lines of the runtime template, newline included: the C file is cut right after each.
+inline constexpr std::string_view constructed_literals_marker = "// CONSTRUCTED LITERALS //\n";
+inline constexpr std::string_view register_declarations_marker = "// REGISTER_DECLARATIONS //\n";
+
+// Used when CC or CFLAGS is unset or empty. The flags end in a blank.
+inline constexpr std::string_view default_c_compiler = "gcc";
+inline constexpr std::string_view default_c_flags = "-I. ";
+
+// The process's arguments as the run's own strings; element 0 is the program name.
+struct CommandLine {
+  std::int64_t count = 0;
+  std::vector<std::string_view> args;
+};
+
+class Globals {
+ public:
+  // Needs the run's Session (the default forms and the argument copies live in its arena).
+  Globals(int argc, const char* const* argv);
+  ~Globals();
+  Globals(const Globals&) = delete;
+  Globals& operator=(const Globals&) = delete;
+
+  static Globals& current();
+
+  CommandLine command_line;
+
+  Counter tvar_counter{0};
+  Counter match_var_counter{0};
+  Counter node_id_counter{0};
+
+  // The base types and the placeholder type "?" are single objects that every user shares; they are
+  // made by the type representation (`pred` with no arguments) and handed over with set_base_types.
+  const Type* int_type = nullptr;
+  const Type* char_type = nullptr;
+  const Type* string_type = nullptr;
+  const Type* undefined_type = nullptr;
+  const Type* bool_type = nullptr;
+  const Type* symbol_type = nullptr;
+  const Type* placeholder_type = nullptr;
+  // Name to base type for the type parser: int, char, string, undefined, symbol; bool has no entry.
+  Alist<const Symbol*, const Type*> base_type_table = nullptr;
+
+  void set_base_types(const Type* int_, const Type* char_, const Type* string_, const Type* undefined_,
+                      const Type* bool_, const Type* symbol_, const Type* placeholder);
+
+  // (%match-error #f) and (%fail #f): the match compiler recognises them by identity, so every default
+  // and failure form the compiler inserts is one of these two objects, never a copy.
+  const Sexp* match_error_form = nullptr;
+  const Sexp* fail_form = nullptr;
+
+  // The simple-rewrite pass's count of the pass under way.
+  std::int64_t rewrite_counter = 0;
+
+  // uint8_t ... uint64_t, then int8_t ... int64_t.
+  List<const Symbol*> c_integer_type_names = nullptr;
+
+  // Cleared by the environment emitter after the first environment it writes.
+  bool first_environment = true;
+
+  // The bytes that the C string escaper writes unchanged: codes 32 to 126.
+  std::array<bool, 256> printable{};
+  bool printable_p(int code) const { return code >= 0 && code < 256 && printable[code]; }
+
+  // "L0", "L1", ... in the order asked for; no two alike in a run.
+  std::string_view new_label();
+
+ private:
+  Counter label_counter_{0};
+  Globals* previous_;
+};
+
+namespace detail {
+// Kept in the header so that passes reach the run's globals without linking the driver.
+inline thread_local Globals* current_globals = nullptr;
+}  // namespace detail
+
+inline Globals& Globals::current() {
+  if (!detail::current_globals) {
+    std::fputs("internal error: no compiler globals on this thread\n", stderr);
+    std::abort();
+  }
+  return *detail::current_globals;
+}
+
+inline Globals& globals() { return Globals::current(); }
+
+// An environment variable's value (a copy), or `default_value` itself when it is unset or empty.
+// `name` must not be empty.
+std::string_view getenv_or(std::string_view name, std::string_view default_value);
+
+}  // namespace ombrel

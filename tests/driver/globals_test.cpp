@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "driver/context.h"
+#include "driver/globals.h"
+#include "driver/pipeline.h"
+#include "outcome.h"
+#include "run_dir.h"
+
+namespace ombrel {
+namespace {
+
+using testing::EnvVars;
+
+const char* const kArgs[] = {"ombrelc", "prog.scm"};
+
+TEST(Globals, StartValuesAndCountersOfARun) {
+  Session session;
+  Globals g(2, kArgs);
+  EXPECT_EQ(&globals(), &g);
+  EXPECT_EQ(g.tvar_counter.inc(), 0);
+  EXPECT_EQ(g.match_var_counter.inc(), 0);
+  EXPECT_EQ(g.node_id_counter.inc(), 0);
+  EXPECT_EQ(g.node_id_counter.get(), 1);
+  EXPECT_EQ(g.rewrite_counter, 0);
+  EXPECT_TRUE(g.first_environment);
+  EXPECT_EQ(session.symbols.counter(), 94);
+
+  std::vector<std::string_view> labels;
+  for (int i = 0; i < 11; ++i) labels.push_back(g.new_label());
+  EXPECT_EQ(labels[0], "L0");
+  EXPECT_EQ(labels[1], "L1");
+  EXPECT_EQ(labels[10], "L10");
+
+  EXPECT_EQ(to_printed_string(g.c_integer_type_names),
+            "(uint8_t uint16_t uint32_t uint64_t int8_t int16_t int32_t int64_t)");
+  EXPECT_EQ(g.c_integer_type_names->head, sym::uint8_t_);
+}
+
+TEST(Globals, ASecondRunStartsAfresh) {
+  for (int run = 0; run < 2; ++run) {
+    Session session;
+    Globals g(2, kArgs);
+    EXPECT_EQ(g.new_label(), "L0");
+    EXPECT_EQ(g.node_id_counter.inc(), 0);
+    EXPECT_EQ(intern("fresh-name")->index, 94);
+  }
+}
+
+TEST(Globals, DefaultFormsAreSingleObjects) {
+  Session session;
+  Globals g(2, kArgs);
+  EXPECT_EQ(to_printed_string(g.match_error_form), "{u0 ({u1 %match-error} {u4 #f})}");
+  EXPECT_EQ(to_printed_string(g.fail_form), "{u0 ({u1 %fail} {u4 #f})}");
+  EXPECT_EQ(g.fail_form->items->head->sym, sym::fail);
+  EXPECT_EQ(g.match_error_form->items->head->sym, sym::match_error);
+  // A form of the same shape is another object: the fail form is told by identity only.
+  const Sexp* lookalike = sexp_list(cons(sexp_symbol(sym::fail), cons(sexp_bool(false), SexpList{nullptr})));
+  EXPECT_NE(lookalike, g.fail_form);
+  EXPECT_EQ(to_printed_string(lookalike), to_printed_string(g.fail_form));
+}
+
+TEST(Globals, BaseTypeTableOrderWithoutBool) {
+  Session session;
+  Globals g(2, kArgs);
+  // Stand-ins with distinct addresses: only identity matters to the table.
+  static const char stand_in[7] = {};
+  auto t = [](int i) { return reinterpret_cast<const Type*>(&stand_in[i]); };
+  g.set_base_types(t(0), t(1), t(2), t(3), t(4), t(5), t(6));
+  std::vector<std::string_view> names;
+  for (const auto& entry : each(g.base_type_table)) names.push_back(entry.key->name);
+  EXPECT_EQ(names, (std::vector<std::string_view>{"int", "char", "string", "undefined", "symbol"}));
+  EXPECT_EQ(*alist_lookup(g.base_type_table, sym::int_), g.int_type);
+  EXPECT_EQ(*alist_lookup(g.base_type_table, sym::symbol), t(5));
+  EXPECT_FALSE(alist_lookup(g.base_type_table, sym::bool_));
+  EXPECT_EQ(g.bool_type, t(4));
+  EXPECT_EQ(g.placeholder_type, t(6));
+}
+
+TEST(Globals, PrintableClass) {
+  Session session;
+  Globals g(2, kArgs);
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(g.printable_p(c), c >= 32 && c <= 126) << c;
+  EXPECT_FALSE(g.printable_p(kEofChar));
+}
+
+TEST(Globals, CommandLineRecordCopiesEveryArgument) {
+  Session session;
+  std::string first = "ombrelc", second = "", third = "caf\xc3\xa9.scm";
+  const char* argv[] = {first.c_str(), second.c_str(), third.c_str()};
+  Globals g(3, argv);
+  first[0] = 'X';  // the record holds copies
+  EXPECT_EQ(g.command_line.count, 3);
+  EXPECT_EQ(g.command_line.args, (std::vector<std::string_view>{"ombrelc", "", "caf\xc3\xa9.scm"}));
+  Globals none(0, nullptr);
+  EXPECT_EQ(none.command_line.count, 0);
+  EXPECT_TRUE(none.command_line.args.empty());
+}
+
+TEST(Globals, GetenvOr) {
+  Session session;
+  Globals g(2, kArgs);
+  const std::string_view fallback = "fallback";
+  {
+    EnvVars env({{"OMBREL_TEST_VAR", std::optional<std::string>()}});
+    EXPECT_EQ(getenv_or("OMBREL_TEST_VAR", fallback).data(), fallback.data());
+  }
+  {
+    EnvVars env({{"OMBREL_TEST_VAR", std::string()}});
+    EXPECT_EQ(getenv_or("OMBREL_TEST_VAR", fallback).data(), fallback.data());
+  }
+  {
+    EnvVars env({{"OMBREL_TEST_VAR", " two  words "}});
+    EXPECT_EQ(getenv_or("OMBREL_TEST_VAR", fallback), " two  words ");
+    EXPECT_EQ(getenv_or(std::string_view("OMBREL_TEST_VAR\0", 16), fallback), " two  words ");
+  }
+  {
+    EnvVars env({{"CC", std::nullopt}, {"CFLAGS", std::nullopt}});
+    EXPECT_EQ(getenv_or("CC", default_c_compiler), "gcc");
+    EXPECT_EQ(getenv_or("CFLAGS", default_c_flags), "-I. ");
+  }
+}
+
+TEST(Context, FreshContext) {
+  Session session;
+  Context c;
+  EXPECT_EQ(c.c_includes, nullptr);
+  EXPECT_EQ(c.c_verbatims, nullptr);
+  EXPECT_EQ(c.datatypes, nullptr);
+  ASSERT_NE(c.dependency_graph, nullptr);
+  EXPECT_EQ(c.dependency_graph->tree(), nullptr);
+  EXPECT_EQ(c.functions, nullptr);
+  EXPECT_EQ(c.record_labels, nullptr);
+  EXPECT_EQ(c.literal_index_map, nullptr);
+  EXPECT_EQ(c.literal_pool, nullptr);
+  EXPECT_EQ(c.macros, nullptr);
+  EXPECT_EQ(c.record_types, nullptr);
+  EXPECT_EQ(c.components, nullptr);
+  EXPECT_EQ(c.symbol_literals, nullptr);
+  EXPECT_EQ(c.variant_labels, nullptr);
+  EXPECT_EQ(c.var_info, nullptr);
+  EXPECT_EQ(c.prelude_path, "self/selfmac.scm");
+  EXPECT_EQ(c.registers.get_max(), -1);
+  EXPECT_EQ(c.options.extra_c_flags, "");
+  EXPECT_FALSE(c.options.no_compile);
+  EXPECT_FALSE(c.options.optimise);
+  EXPECT_FALSE(c.options.verbose);
+}
+
+TEST(RegisterAllocator, SmallestFreeNumberAndMaximum) {
+  Session session;
+  auto live = [](std::initializer_list<std::int64_t> l) { return list_from(std::vector<std::int64_t>(l)); };
+  struct Case {
+    std::vector<std::int64_t> live;
+    std::int64_t want;
+  } cases[] = {
+      {{}, 0}, {{0, 1, 2}, 3}, {{1, 2}, 0}, {{0, 2}, 1}, {{5}, 0}, {{2, 0, 1}, 3}, {{0, 0, 1, 1}, 2},
+  };
+  for (const auto& c : cases) {
+    RegisterAllocator a;
+    EXPECT_EQ(a.allocate(list_from(c.live)), c.want);
+    EXPECT_EQ(a.get_max(), c.want);
+  }
+  RegisterAllocator a;
+  EXPECT_EQ(a.allocate(live({0, 1, 2})), 3);
+  EXPECT_EQ(a.allocate(live({})), 0);
+  EXPECT_EQ(a.get_max(), 3);
+}
+
+TEST(SpecialForms, TwelveEntriesInOrder) {
+  Session session;
+  SpecialFormTable t = make_special_form_table();
+  EXPECT_EQ(length(t), 12u);
+  std::vector<std::string_view> heads;
+  for (const auto& e : each(t)) heads.push_back(e.first->name);
+  EXPECT_EQ(heads, (std::vector<std::string_view>{"if", "set!", "begin", "lambda", "function", "vcase", "let-splat",
+                                                   "match", "cinclude", "cverbatim", "%nvcase", "%%cexp"}));
+  EXPECT_EQ(special_form_lookup(t, intern("let-splat")), Expander::expand_let_star);
+  EXPECT_EQ(special_form_lookup(t, sym::cexp), Expander::expand_cexp);
+  EXPECT_EQ(special_form_lookup(t, sym::let), std::nullopt);
+  EXPECT_EQ(special_form_lookup(t, intern("define-macro")), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ombrel
