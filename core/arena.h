@@ -21,7 +21,7 @@ class Arena {
     std::size_t at = (used_ + align - 1) & ~(align - 1);
     if (chunks_.empty() || at + bytes > size_) {
       size_ = bytes > kChunk ? bytes : kChunk;
-      chunks_.push_back(std::make_unique<std::byte[]>(size_));
+      chunks_.emplace_back(new std::byte[size_]);  // left uninitialised: objects are built in place
       at = 0;
     }
     used_ = at + bytes;

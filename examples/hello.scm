@@ -1,0 +1,2 @@
+;; Hello: reads, and shows how far the compiler has come.
+(define (main) (print "hello"))

@@ -1,0 +1,1 @@
+(include "define.scm")
