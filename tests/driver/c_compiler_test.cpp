@@ -3,7 +3,7 @@
 #include "core/fatal.h"
 #include "driver/c_compiler.h"
 #include "driver/globals.h"
-#include "outcome.h"
+#include "tests/support/outcome.h"
 #include "run_dir.h"
 
 namespace ombrel {

@@ -3,7 +3,7 @@
 
 #include "driver/c_file.h"
 #include "driver/output_file.h"
-#include "outcome.h"
+#include "tests/support/outcome.h"
 #include "run_dir.h"
 
 namespace ombrel {

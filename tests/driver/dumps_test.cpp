@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/dumps.h"
-#include "outcome.h"
+#include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {

@@ -5,7 +5,7 @@
 #include "driver/context.h"
 #include "driver/globals.h"
 #include "driver/pipeline.h"
-#include "outcome.h"
+#include "tests/support/outcome.h"
 #include "run_dir.h"
 
 namespace ombrel {

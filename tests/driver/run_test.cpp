@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver.h"
-#include "outcome.h"
+#include "tests/support/outcome.h"
 #include "run_dir.h"
 
 namespace ombrel {

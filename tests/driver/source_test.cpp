@@ -2,7 +2,7 @@
 
 #include "driver/command_line.h"
 #include "driver/source.h"
-#include "outcome.h"
+#include "tests/support/outcome.h"
 #include "run_dir.h"
 
 namespace ombrel {

@@ -1,4 +1,4 @@
-// Runs a stretch of the driver as the end of a run would see it: the captured console transcript,
+// Runs a stretch of the compiler as the end of a run would see it: the captured console transcript,
 // fatal report included, and the exit status.
 #pragma once
 #include <functional>
