@@ -1,5 +1,6 @@
 #include "front/sexp_print.h"
 
+#include <limits>
 #include <string_view>
 
 namespace ombrel {
@@ -93,12 +94,20 @@ std::int64_t decimal_length(std::int64_t n) {
 std::int64_t name_length(const Symbol* s) { return static_cast<std::int64_t>(s->name.size()); }
 
 constexpr std::int64_t kLineWidth = 80;
+constexpr std::int64_t kUnlimited = std::numeric_limits<std::int64_t>::max();
 
-// pp_size, except that the walk stops once the width reaches `limit`: every element adds at least one
-// to a list's width, so the test for one line visits few nodes however large the expression is.
-// The result is exact below the limit and some value >= limit otherwise.
+// The width of repr's text, except that the walk stops once it reaches `limit`: the result is exact
+// below the limit and some value >= limit otherwise. The brackets count before the elements and every
+// element adds at least one, so the limit shrinks at each level and the test for one line visits few
+// nodes however large or deep the expression is.
 std::int64_t size_up_to(const Sexp* s, std::int64_t limit);
 
+std::int64_t field_size_up_to(const Field* f, std::int64_t limit) {
+  if (f->name == sym::ellipsis) return 3;
+  return name_length(f->name) + 1 + size_up_to(f->value, limit);
+}
+
+// `base` is the width of the brackets.
 std::int64_t items_size_up_to(SexpList items, std::int64_t base, std::int64_t limit) {
   std::int64_t w = base;
   for (; items && w < limit; items = items->tail) w += 1 + size_up_to(items->head, limit - w);
@@ -108,23 +117,31 @@ std::int64_t items_size_up_to(SexpList items, std::int64_t base, std::int64_t li
 std::int64_t size_up_to(const Sexp* s, std::int64_t limit) {
   switch (s->kind) {
     case SexpKind::List:
-      return s->items ? items_size_up_to(s->items, 0, limit) + 1 : 2;
+      return s->items ? items_size_up_to(s->items, 1, limit) : 2;
     case SexpKind::Vector:
-      return s->items ? items_size_up_to(s->items, 1, limit) + 1 : 3;
+      return s->items ? items_size_up_to(s->items, 2, limit) : 3;
     case SexpKind::Record: {
-      if (!s->fields) return 2;
       std::int64_t w = 1;
-      for (FieldList f = s->fields; f && w < limit; f = f->tail) {
-        const Field* fd = f->head;
-        w += 1 + (fd->name == sym::ellipsis ? 3 : name_length(fd->name) + 1 + size_up_to(fd->value, limit - w));
-      }
-      return w;
+      for (FieldList f = s->fields; f && w < limit; f = f->tail) w += 1 + field_size_up_to(f->head, limit - w);
+      return s->fields ? w : 2;
     }
+    case SexpKind::Symbol:
+      return name_length(s->sym);
+    case SexpKind::String:
+      return static_cast<std::int64_t>(s->text.size()) + 2;
+    case SexpKind::Char:
+      return 3;  // "#\" and one byte
+    case SexpKind::Bool:
+    case SexpKind::Undefined:
+      return 2;
+    case SexpKind::Int:
+      return decimal_length(s->number);
+    case SexpKind::Constructor:
+      return (s->sym == sym::nil ? 0 : name_length(s->sym)) + 1 + name_length(s->sym2);
     case SexpKind::Attribute:
       return size_up_to(s->object, limit) + 1 + name_length(s->sym);
-    default:
-      return pp_size(s);
   }
+  return 0;
 }
 
 }  // namespace
@@ -145,42 +162,9 @@ void indent(Console& console, std::int64_t levels) {
   for (; levels > 0; --levels) console.write("  ");
 }
 
-std::int64_t pp_size(const Sexp* s) {
-  switch (s->kind) {
-    case SexpKind::List:
-    case SexpKind::Vector: {
-      std::int64_t w = s->kind == SexpKind::List ? 1 : 2;
-      for (SexpList l = s->items; l; l = l->tail) w += 1 + pp_size(l->head);
-      return s->items ? w : w + 1;
-    }
-    case SexpKind::Symbol:
-      return name_length(s->sym);
-    case SexpKind::String:
-      return static_cast<std::int64_t>(s->text.size()) + 2;
-    case SexpKind::Char:
-      return 3;  // "#\" and one byte
-    case SexpKind::Bool:
-    case SexpKind::Undefined:
-      return 2;
-    case SexpKind::Int:
-      return decimal_length(s->number);
-    case SexpKind::Record: {
-      std::int64_t w = 1;
-      for (FieldList f = s->fields; f; f = f->tail) w += 1 + pp_size_field(f->head);
-      return s->fields ? w : 2;
-    }
-    case SexpKind::Constructor:
-      return (s->sym == sym::nil ? 0 : name_length(s->sym)) + 1 + name_length(s->sym2);
-    case SexpKind::Attribute:
-      return pp_size(s->object) + 1 + name_length(s->sym);
-  }
-  return 0;
-}
+std::int64_t pp_size(const Sexp* s) { return size_up_to(s, kUnlimited); }
 
-std::int64_t pp_size_field(const Field* f) {
-  if (f->name == sym::ellipsis) return 3;
-  return name_length(f->name) + 1 + pp_size(f->value);
-}
+std::int64_t pp_size_field(const Field* f) { return field_size_up_to(f, kUnlimited); }
 
 void pp(Console& console, std::int64_t depth, const Sexp* s) {
   if (size_up_to(s, kLineWidth) < kLineWidth || !s->is(SexpKind::List)) {

@@ -9,7 +9,8 @@
 #include "front/macro.h"
 #include "front/sexp_equal.h"
 #include "front/sexp_print.h"
-#include "tests/front/sexp_text.h"
+#include "tests/front/first_form.h"
+#include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
@@ -210,11 +211,7 @@ TEST(MacroExpand, SharesBoundFormsAndLiterals) {
 }
 
 std::string run_report(const std::function<void()>& body) {
-  Console console;
-  console.capture();
-  std::string ticks;
-  run_to_end(console, [&](Console&) { body(); }, &ticks);
-  return console.captured();
+  return testing::outcome_of([&](Console&) { body(); }).out;
 }
 
 TEST(MacroExpand, MalformedEnvironments) {

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
-#include "core/entry.h"
 #include "front/sexp_equal.h"
-#include "tests/front/sexp_text.h"
+#include "tests/front/first_form.h"
+#include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
@@ -54,13 +55,16 @@ TEST(SexpEqual, StructuralTable) {
       {"a.b", "a.b", true},
       {"a.b", "a.c", false},
       {"a.b.c", "a.b.c", true},
-      {"(f x).y", "(f z).y", false},
       {"a", "a", true},
       {"a", "b", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(sexp_eq(sx(c.a), sx(c.b)), c.equal) << c.a << " vs " << c.b;
   }
+  // An attribute of a list has no text of its own: (f x).y reads as two forms.
+  auto dot_y = [](const char* object) { return sexp_attribute(sx(object), intern("y")); };
+  EXPECT_FALSE(sexp_eq(dot_y("(f x)"), dot_y("(f z)")));
+  EXPECT_TRUE(sexp_eq(dot_y("(f x)"), dot_y("(f x)")));
 }
 
 TEST(SexpEqual, FieldsCompareNameThenValue) {
@@ -104,13 +108,7 @@ TEST(SexpAccessors, PayloadOrFatalReport) {
        "\nsexp->symbol \n***\nRuntime Error, halting: {u0 ({u1 a})}\n{u0 ({u1 a})}\n"},
       {[] { sexp_to_int(sx("#u")); }, "\nsexp->int \n***\nRuntime Error, halting: <u6>\n<u6>\n"},
   };
-  for (const auto& c : cases) {
-    Console console;
-    console.capture();
-    std::string ticks;
-    run_to_end(console, [&](Console&) { c.call(); }, &ticks);
-    EXPECT_EQ(console.captured(), c.out);
-  }
+  for (const auto& c : cases) EXPECT_EQ(testing::outcome_of([&](Console&) { c.call(); }).out, c.out);
 }
 
 }  // namespace

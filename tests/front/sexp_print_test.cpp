@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/entry.h"
 #include "front/sexp_print.h"
-#include "tests/front/sexp_text.h"
+#include "tests/front/first_form.h"
 
 namespace ombrel {
 namespace {
@@ -44,7 +45,7 @@ TEST(Repr, OneLineTextTable) {
       {sx("dt:alt"), "dt:alt"},
       {sx("nil:alt"), ":alt"},
       {sx("a.b.c"), "a.b.c"},
-      {sx("(f x).y"), "(f x).y"},
+      {sexp_attribute(sx("(f x)"), intern("y")), "(f x).y"},  // no text reads as this
       {sx("#(1 (2) \"s\")"), "#(1 (2) \"s\")"},
       {sexp_string("say \"hi\"\\"), "\"say \"hi\"\\\""},
       {sexp_string("two\nlines"), "\"two\nlines\""},
@@ -137,6 +138,72 @@ TEST(PrettyPrint, BrokenHeadSharesIndentation) {
   const Sexp* head = sexp_list(items({sexp_symbol(intern(s38)), sexp_symbol(intern(s39))}));
   const Sexp* outer = sexp_list(items({head, sexp_symbol(intern("tail"))}));
   EXPECT_EQ(pp_text(outer, 1), "((" + s38 + "\n    " + s39 + ")\n    tail)");
+}
+
+// The one-line test of a list whose first element nests: the whole width counts, measured through
+// every kind of nesting, exactly at the threshold.
+TEST(PrettyPrint, NestedFirstElementAtThreshold) {
+  Session session;
+  const Sexp* t = sexp_symbol(intern("t"));
+  auto one = [](const Sexp* x) { return SexpList{cons(x, SexpList{nullptr})}; };
+  auto leaf = [](int width) { return sexp_symbol(intern(std::string(width, 'z'))); };
+  // Each builds an expression of exactly the given width, ten levels deep.
+  std::function<const Sexp*(int)> builders[] = {
+      [&](int w) {
+        const Sexp* x = leaf(w - 20);
+        for (int i = 0; i < 10; ++i) x = sexp_list(one(x));
+        return x;
+      },
+      [&](int w) {
+        const Sexp* x = leaf(w - 30);
+        for (int i = 0; i < 10; ++i) x = sexp_vector(one(x));
+        return x;
+      },
+      [&](int w) {
+        const Sexp* x = leaf(w - 40);
+        for (int i = 0; i < 10; ++i) x = sexp_record(cons(field_t(intern("a"), x), FieldList{nullptr}));
+        return x;
+      },
+      [&](int w) {
+        const Sexp* x = leaf(w - 40);
+        for (int i = 0; i < 10; ++i) x = sexp_attribute(sexp_list(one(x)), intern("y"));
+        return x;
+      },
+  };
+  for (const auto& build : builders) {
+    // (F t) is four wider than F.
+    const Sexp* f75 = build(75);
+    const Sexp* f76 = build(76);
+    ASSERT_EQ(pp_size(f75), 75);
+    ASSERT_EQ(pp_size(f76), 76);
+    EXPECT_EQ(pp_text(sexp_list(items({f75, t}))), "(" + repr(f75) + " t)");
+    EXPECT_EQ(pp_text(sexp_list(items({f76, t}))), "(" + repr(f76) + "\n  t)");
+  }
+  // An attribute is never broken, not even around a wide list.
+  const Sexp* wide = sexp_attribute(sexp_list(items({leaf(40), leaf(40)})), intern("y"));
+  EXPECT_EQ(pp_text(wide), repr(wide));
+}
+
+// Each level's one-line test looks at no more than the threshold's worth of its expression, so a
+// chain nested in first position is printed in linear time.
+TEST(PrettyPrint, DeepFirstElements) {
+  EXPECT_EQ(on_big_stack([] {
+    Session session;
+    const int levels = 1000000;
+    const Sexp* t = sexp_symbol(intern("t"));
+    const Sexp* s = sexp_symbol(intern("x"));
+    std::string fits;
+    for (int i = 1; i <= levels; ++i) {
+      s = sexp_list(items({s, t}));
+      // (... x t) of i levels is 1 + 4i wide: the inner 19 levels fit on one line.
+      if (i == 19) fits = repr(s);
+    }
+    std::string want(levels - 19, '(');
+    want += fits;
+    for (int i = 19; i < levels; ++i) want += "\n  t)";
+    EXPECT_EQ(pp_text(s), want);
+    return 0;
+  }), 0);
 }
 
 TEST(PrettyPrint, DeepNestingIsBrokenAtEveryLevel) {
