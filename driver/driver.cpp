@@ -3,17 +3,14 @@
 #include "core/entry.h"
 #include "core/run.h"
 #include "driver/c_compiler.h"
-#include "driver/c_file.h"
 #include "driver/command_line.h"
 #include "driver/context.h"
-#include "driver/dumps.h"
 #include "driver/output_file.h"
-#include "driver/pipeline.h"
 #include "driver/source.h"
 
 namespace ombrel {
 
-void main_program(Console& console, Globals& globals) {
+void main_program(Console& console, Globals& globals, const Stages& stages) {
   const CommandLine& command_line = globals.command_line;
   usage_check(command_line.count);
 
@@ -26,23 +23,24 @@ void main_program(Console& console, Globals& globals) {
   const std::string_view c_file = c_file_name(base);
   const Sexp* program = read_program(console, context, source_path);
 
-  const Insn* root = run_pipeline(console, context, special_forms, program);
+  const Insn* root = run_pipeline(console, context, special_forms, program, stages.passes);
 
   // Created only now, so a run that failed in a pass leaves an older C file untouched.
   OutputFile out(c_file);
-  if (context.options.verbose) print_verbose_dumps(console, context, root);
+  if (context.options.verbose) print_verbose_dumps(console, context, root, stages.printers);
   print_c_output_line(console, c_file);
-  write_c_file(out, context, root);
+  write_c_file(out, context, root, stages.writers);
   finish_run(console, context.options, out, base);
 }
 
-int run_compiler(Console& console, int argc, const char* const* argv, std::string* tick_line) {
+int run_compiler(Console& console, int argc, const char* const* argv, std::string* tick_line,
+                 const Stages& stages) {
   Session session;
   return run_to_end(
       console,
       [&](Console& c) {
         Globals globals(argc, argv);
-        main_program(c, globals);
+        main_program(c, globals, stages);
       },
       tick_line);
 }

@@ -32,51 +32,55 @@ std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol
 
 void missing_pass(std::string_view name) { error1("pass not built yet:", name); }
 
-// Scaffolding: each body becomes the call of its pass as the pass lands.
-const Sexp* transform_program(Context&, SpecialFormTable, const Sexp*) { missing_pass("form transformer"); }
-Node* walk(const Sexp*) { missing_pass("node builder"); }
-Node* subst_elimination(Node*) { missing_pass("subst elimination"); }
-Node* rename_program(Node*) { missing_pass("renamer"); }
-Node* do_one_round(Context&, Node*) { missing_pass("optimiser"); }
-Node* leaf_search(Node*) { missing_pass("leaf search"); }
-void build_dependency_graph(Context&, Node*) { missing_pass("dependency graph"); }
-ComponentList component_analysis(const DependencyGraph*) { missing_pass("component analysis"); }
-void pp_node(Console&, const Node*) { missing_pass("node printer"); }
-Node* type_program(Context&, Node*) { missing_pass("type inference"); }
-const Insn* cps_convert(Context&, Node*) { missing_pass("CPS conversion"); }
+Passes pipeline_passes() {
+  // Scaffolding: each entry becomes its pass as the pass lands.
+  return {
+      [](Context&, SpecialFormTable, const Sexp*) -> const Sexp* { missing_pass("form transformer"); },
+      [](const Sexp*) -> Node* { missing_pass("node builder"); },
+      [](Node*) -> Node* { missing_pass("subst elimination"); },
+      [](Node*) { missing_pass("renamer"); },
+      [](Console&, Context&, Node*) -> Node* { missing_pass("optimiser"); },
+      [](Node*) -> bool { missing_pass("leaf search"); },
+      [](Context&, Node*) { missing_pass("dependency graph"); },
+      [](const DependencyGraph*) -> ComponentList { missing_pass("component analysis"); },
+      [](Console&, const Node*) { missing_pass("node printer"); },
+      [](Console&, Context&, Node*) { missing_pass("type inference"); },
+      [](Context&, Node*) -> const Insn* { missing_pass("CPS conversion"); },
+  };
+}
 
 const Insn* run_pipeline(Console& console, Context& context, SpecialFormTable special_forms,
-                         const Sexp* program) {
+                         const Sexp* program, const Passes& passes) {
   const bool verbose = context.options.verbose;
 
-  // The S-expressions are not needed past this block; the tables the transformer built stay in the
-  // context.
-  Node* tree = subst_elimination(walk(transform_program(context, special_forms, program)));
+  // The S-expressions are not needed past this statement; the tables the transformer built stay in
+  // the context.
+  Node* tree = passes.subst_elimination(passes.walk(passes.transform(context, special_forms, program)));
 
-  tree = rename_program(tree);
-  tree = do_one_round(context, tree);
-  tree = do_one_round(context, tree);
-  tree = leaf_search(tree);
+  passes.rename(tree);
+  tree = passes.do_one_round(console, context, tree);
+  tree = passes.do_one_round(console, context, tree);
+  passes.leaf_search(tree);
   if (verbose) {
     console << "after second round:\n";
-    pp_node(console, tree);
+    passes.pp_node(console, tree);
   }
 
-  build_dependency_graph(context, tree);
+  passes.build_dependency_graph(context, tree);
   console << "strongly-connected components:\n";
-  ComponentList components = component_analysis(context.dependency_graph);
+  ComponentList components = passes.component_analysis(context.dependency_graph);
   if (verbose) console << to_printed_string(components) << "\n";
   context.components = components;
 
   console << "typing...\n";
-  tree = type_program(context, tree);
+  passes.type_program(console, context, tree);
   if (verbose) {
     console << "\n-- after typing --\n";
-    pp_node(console, tree);
+    passes.pp_node(console, tree);
     console << "\n";
   }
 
-  return cps_convert(context, tree);
+  return passes.cps_convert(context, tree);
 }
 
 }  // namespace ombrel

@@ -2,10 +2,11 @@
 // a time, each taking one structure and answering the next, with the console lines of this stretch
 // between them.
 //
-// Each pass below is wired to its implementation as that pass is built. Until then a run that reaches
-// it ends with the fatal report "pass not built yet:" and the pass's name.
+// A run that reaches a pass not built yet ends with the fatal report "pass not built yet:" and the
+// pass's name.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -42,29 +43,37 @@ std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol
 
 [[noreturn]] void missing_pass(std::string_view name);
 
-// The passes, in the order they run.
-const Sexp* transform_program(Context& context, SpecialFormTable special_forms, const Sexp* program);
-Node* walk(const Sexp* expanded);
-Node* subst_elimination(Node* tree);
-// Makes the vardef table fresh (serials from 0) and renames the tree in place.
-Node* rename_program(Node* tree);
-Node* do_one_round(Context& context, Node* tree);
-// Sets the leaf flags in place.
-Node* leaf_search(Node* tree);
-// Stores the graph into the context.
-void build_dependency_graph(Context& context, Node* tree);
-ComponentList component_analysis(const DependencyGraph* graph);
-// Writes the node listing: a newline before every node line and one after the last.
-void pp_node(Console& console, const Node* tree);
-// Makes the three generic type variables, types the tree from the empty environment and replaces
-// every node's type by its substituted type, the root first.
-Node* type_program(Context& context, Node* tree);
-// Makes the CPS start state (current-function stack, fatbar counter, top-level continuation) and
-// converts the typed tree.
-const Insn* cps_convert(Context& context, Node* tree);
+// The passes, in the order they run. Each is wired to its implementation in pipeline_passes() as that
+// pass is built; tests stand in for the others.
+struct Passes {
+  // The form transformer's `go`.
+  std::function<const Sexp*(Context&, SpecialFormTable, const Sexp*)> transform;
+  std::function<Node*(const Sexp*)> walk;
+  std::function<Node*(Node*)> subst_elimination;
+  // Makes the vardef table fresh (serials from 0) and renames the tree in place.
+  std::function<void(Node*)> rename;
+  // Prints its "simpleopt: " lines.
+  std::function<Node*(Console&, Context&, Node*)> do_one_round;
+  // Sets the leaf flags in place.
+  std::function<bool(Node*)> leaf_search;
+  // Stores the graph into the context.
+  std::function<void(Context&, Node*)> build_dependency_graph;
+  std::function<ComponentList(const DependencyGraph*)> component_analysis;
+  // The node listing: a newline before every node line and one after the last.
+  std::function<void(Console&, const Node*)> pp_node;
+  // Makes the three generic type variables, types the tree from the empty environment, stores the
+  // program's type into the root and replaces every node's type by its substituted type, root first.
+  // A type error prints its report and ends the run.
+  std::function<void(Console&, Context&, Node*)> type_program;
+  // Makes the CPS start state (current-function stack, fatbar counter, top-level continuation) and
+  // converts the typed tree.
+  std::function<const Insn*(Context&, Node*)> cps_convert;
+};
+
+Passes pipeline_passes();
 
 // The whole stretch: transformer to CPS conversion.
 const Insn* run_pipeline(Console& console, Context& context, SpecialFormTable special_forms,
-                         const Sexp* program);
+                         const Sexp* program, const Passes& passes = pipeline_passes());
 
 }  // namespace ombrel

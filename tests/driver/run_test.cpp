@@ -1,6 +1,7 @@
 // Whole runs: the ombrelc executable as a process from a run directory, and in-process runs.
 #include <gtest/gtest.h>
 
+#include "core/fatal.h"
 #include "driver/driver.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"
@@ -8,6 +9,7 @@
 namespace ombrel {
 namespace {
 
+using testing::EnvVars;
 using testing::fatal_text;
 using testing::RunDir;
 
@@ -43,6 +45,27 @@ TEST(Run, FindBaseFailsBeforeAnythingIsRead) {
     if (!c.path.empty()) dir.write(c.path, "(define x 1)\n");
     auto r = ombrelc(dir, c.args);
     EXPECT_EQ(r.out, fatal_text("find-base", "\"" + c.path + "\"")) << c.path;
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+TEST(Run, FlagsAnywhereAfterTheSourcePath) {
+  RunDir dir;
+  dir.write("prog.scm", "(define x 1)\n");
+  const std::string stop = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" +
+                           fatal_text("pass not built yet:", "\"form transformer\"");
+  const std::vector<std::string> cases[] = {
+      {"prog.scm"},
+      {"prog.scm", "-f"},
+      {"prog.scm", "-v", "-f"},
+      {"prog.scm", "-f", "-O", "-c"},
+      {"prog.scm", "-f", "a", "-f", "b"},
+      {"prog.scm", "-Ov", "-f-g", "--v", "other.scm"},
+      {"prog.scm", "-O", "-v", "-c", "-f", "-g -Wall"},
+  };
+  for (const auto& args : cases) {
+    auto r = ombrelc(dir, args);
+    EXPECT_EQ(r.out, stop) << args.size();
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -98,6 +121,164 @@ TEST(Run, TwoRunsInOneProcessGiveTheSameOutput) {
   EXPECT_EQ(outputs[0], outputs[1]);
   EXPECT_EQ(statuses[0], statuses[1]);
   EXPECT_TRUE(outputs[0].starts_with("reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n"));
+}
+
+// Stand-ins for the passes and the back end that are not built yet: each does the least its place in the
+// run needs and draws on the run's counters, so that a whole run can be followed to its end.
+Stages whole_run_stages() {
+  static const char tree_storage = 0, insn_storage = 0;
+  Node* const tree = reinterpret_cast<Node*>(const_cast<char*>(&tree_storage));
+  Stages s;
+  s.passes = {
+      [](Context& context, SpecialFormTable, const Sexp* program) {
+        context.c_includes = cons(std::string_view("stdio.h"), context.c_includes);
+        return program;
+      },
+      [tree](const Sexp*) { return tree; },
+      [](Node* t) { return t; },
+      [](Node*) {},
+      [](Console& c, Context&, Node* t) {
+        c << "simpleopt: 0\n";
+        return t;
+      },
+      [](Node*) { return true; },
+      [](Context&, Node*) {},
+      [](const DependencyGraph*) {
+        return list_from(std::vector<List<const Symbol*>>{list_from(std::vector<const Symbol*>{sym::top})});
+      },
+      [](Console& c, const Node*) {
+        c << "\n     " + std::to_string(globals().node_id_counter.get()) + "    1      literal : ?\n";
+      },
+      [](Console&, Context&, Node*) {},
+      [](Context& context, Node*) {
+        globals().node_id_counter.inc();
+        context.symbol_literals = alist_entry(intern("hello"), std::int64_t{0}, context.symbol_literals);
+        context.registers.allocate(nullptr);
+        return reinterpret_cast<const Insn*>(&insn_storage);
+      },
+  };
+  s.printers = {
+      [](Console& c, const Insn*, int depth) { c << "\n" + std::string(2 * depth, ' ') + "ret r0"; },
+      [](Console&, const Datatype*) { ADD_FAILURE() << "no datatypes in this run"; },
+  };
+  s.writers = {
+      [](OutputFile& out, const Context&) {
+        out.dedent();
+        out.write_string("static int constant0;");
+        out.indent();
+      },
+      [](OutputFile& out, const Context& context) {
+        out.write_string("register object * r" + std::to_string(context.registers.get_max()) + ";");
+      },
+      [](OutputFile& out, const Context&, const Insn*) {
+        out.write_string(std::string("goto ") + std::string(globals().new_label()) + ";");
+        out.write_string("Lreturn:");
+        out.write_string("return (zolt_int) result;");
+        out.dedent();
+        out.write_string("}");
+      },
+      [](OutputFile&, const Context&) { ADD_FAILURE() << "no record types in this run"; },
+  };
+  return s;
+}
+
+const std::string kRunTemplate =
+    "/* part 0 */\n// CONSTRUCTED LITERALS //\n/* part 1 */\n// REGISTER_DECLARATIONS //\n/* part 2 */\n";
+const std::string kRunCFile =
+    "  #include <stdio.h>\n/* part 0 */\n// CONSTRUCTED LITERALS //\nstatic int constant0;\n/* part 1 */\n"
+    "// REGISTER_DECLARATIONS //\n  register object * r0;\n/* part 2 */\n  goto L0;\n  Lreturn:\n"
+    "  return (zolt_int) result;\n}\n";
+
+struct WholeRun {
+  std::string out;
+  int status;
+  std::string c_file;
+};
+
+WholeRun whole_run(const RunDir& dir, std::vector<const char*> args, const Stages& stages = whole_run_stages()) {
+  testing::InDir in(dir.path());
+  args.insert(args.begin(), "ombrelc");
+  Console console;
+  console.capture();
+  std::string ticks;
+  const int status = run_compiler(console, static_cast<int>(args.size()), args.data(), &ticks, stages);
+  return {console.captured(), status, std::filesystem::exists(dir / "prog.c") ? dir.read("prog.c") : "(none)"};
+}
+
+const std::string kReading = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
+const std::string kQuietPasses = "simpleopt: 0\nsimpleopt: 0\nstrongly-connected components:\ntyping...\n";
+const std::string kVerbosePasses =
+    "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     0    1      literal : ?\n"
+    "strongly-connected components:\n((top))\ntyping...\n"
+    "\n-- after typing --\n\n     0    1      literal : ?\n\n";
+const std::string kVerboseDumps =
+    "\n-- RTL --\n\nret r0\n\n-- datatypes --\n\n-- labels --\n()\n\n-- records --\n()\n"
+    "\n-- symbols --\n  0 : hello\n\n-- variant labels --\n";
+const std::string kCOutput = "\n-- C output --\n : prog.c\n";
+
+TEST(Run, WholeRunTranscripts) {
+  RunDir dir({.template_links = false, .prelude = true});
+  dir.write("header.c", kRunTemplate);
+  dir.write("prog.scm", "(define x 1)\n");
+  // `true` takes any arguments and succeeds, so the command runs without a C compiler.
+  EnvVars env({{"CC", "true"}, {"CFLAGS", std::nullopt}});
+  struct Case {
+    std::vector<const char*> args;
+    std::string out;
+  } cases[] = {
+      {{"prog.scm", "-c"}, kReading + kQuietPasses + kCOutput + "done.\n#u\n"},
+      {{"prog.scm", "-v", "-c"}, kReading + kVerbosePasses + kVerboseDumps + kCOutput + "done.\n#u\n"},
+      {{"prog.scm", "-v", "-v", "-c", "-c"}, kReading + kVerbosePasses + kVerboseDumps + kCOutput + "done.\n#u\n"},
+      {{"prog.scm"},
+       kReading + kQuietPasses + kCOutput + "done.\ncompiling...\nsystem: true -I.    prog.c -o prog\n#u\n"},
+      {{"prog.scm", "-O", "-f", "-g -Wall"},
+       kReading + kQuietPasses + kCOutput + "done.\ncompiling...\nsystem: true -I.  -O -g -Wall prog.c -o prog\n#u\n"},
+      {{"prog.scm", "-f", "-O"},
+       kReading + kQuietPasses + kCOutput + "done.\ncompiling...\nsystem: true -I.   -O prog.c -o prog\n#u\n"},
+      {{"prog.scm", "-f", "a", "-f", "b", "other.scm", "-Ov"},
+       kReading + kQuietPasses + kCOutput + "done.\ncompiling...\nsystem: true -I.   b prog.c -o prog\n#u\n"},
+      {{"prog.scm", "-O", "-f"},
+       kReading + kQuietPasses + kCOutput + "done.\ncompiling...\nsystem: true -I.  -O  prog.c -o prog\n#u\n"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dir / "prog.c");
+    WholeRun r = whole_run(dir, c.args);
+    EXPECT_EQ(r.out, c.out) << c.args.size();
+    EXPECT_EQ(r.status, 14);
+    EXPECT_EQ(r.c_file, kRunCFile);
+  }
+}
+
+TEST(Run, WholeRunsInOneProcessStartAfresh) {
+  RunDir dir({.template_links = false, .prelude = true});
+  dir.write("header.c", kRunTemplate);
+  dir.write("prog.scm", "(define x 1)\n");
+  WholeRun first = whole_run(dir, {"prog.scm", "-v", "-c"});
+  WholeRun second = whole_run(dir, {"prog.scm", "-v", "-c"});
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first.status, second.status);
+  EXPECT_EQ(first.c_file, second.c_file);
+  EXPECT_EQ(second.c_file, kRunCFile);
+}
+
+TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
+  RunDir dir({.template_links = false, .prelude = true});
+  dir.write("header.c", kRunTemplate);
+  dir.write("prog.scm", "(define x 1)\n");
+  dir.write("prog.c", "old C file\n");
+  EnvVars env({{"CC", "touch compiler-ran;"}});
+  Stages stages = whole_run_stages();
+  stages.passes.type_program = [](Console& c, Context&, Node*) {
+    c << "\n(the type-error report)\n";
+    error("type error");
+  };
+  WholeRun r = whole_run(dir, {"prog.scm", "-v"}, stages);
+  EXPECT_EQ(r.out, kReading +
+                       "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     0    1      literal : ?\n"
+                       "strongly-connected components:\n((top))\ntyping...\n\n(the type-error report)\n" +
+                       fatal_text("", "\"type error\""));
+  EXPECT_EQ(r.c_file, "old C file\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
 }
 
 TEST(Run, InProcessUsage) {

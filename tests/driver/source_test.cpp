@@ -40,6 +40,8 @@ TEST(CommandLine, FlagScan) {
       {{"ombrelc", "-v", "prog.scm"}, "", false, false, true},
       {{"ombrelc", "prog.scm", "-v", "-v"}, "", false, false, true},
       {{"-c", "prog.scm"}, "", true, false, false},
+      // The program name is scanned too, and "-f" takes the next word whatever it is.
+      {{"-f", "prog.scm", "-v"}, "prog.scm", false, false, true},
   };
   for (const auto& c : cases) {
     Options o;
