@@ -47,18 +47,23 @@ void* trampoline(void* p) {
 }  // namespace
 
 int on_big_stack(const std::function<int()>& f, std::size_t stack_bytes) {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
+  // Stack pages are only touched when used. Where the reservation is refused (little memory, an address
+  // space limit), take the largest one granted, halving down to a size any machine gives.
+  constexpr std::size_t kSmallest = std::size_t(64) << 20;
   Job job{&f, 0};
-  pthread_t thread;
-  // Stack pages are only touched when used; if the reservation is refused, fall back to this thread.
-  if (pthread_attr_setstacksize(&attr, stack_bytes) != 0 || pthread_create(&thread, &attr, trampoline, &job) != 0) {
+  for (std::size_t size = stack_bytes;; size /= 2) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_t thread;
+    const bool started =
+        pthread_attr_setstacksize(&attr, size) == 0 && pthread_create(&thread, &attr, trampoline, &job) == 0;
     pthread_attr_destroy(&attr);
-    return f();
+    if (started) {
+      pthread_join(thread, nullptr);
+      return job.result;
+    }
+    if (size / 2 < kSmallest) return f();
   }
-  pthread_attr_destroy(&attr);
-  pthread_join(thread, nullptr);
-  return job.result;
 }
 
 }  // namespace ombrel

@@ -61,6 +61,9 @@ inline void dump(Printer& p, const std::string& s, int depth) { dump(p, std::str
 void dump(Printer& p, const Symbol* s, int depth);
 void dump(Printer& p, const Sexp* s, int depth);
 void dump(Printer& p, const Field* f, int depth);
+// A pointer without a printer of its own is a compile error; it would otherwise print as a bool.
+template <class T>
+void dump(Printer& p, T* x, int depth) = delete;
 
 // A user object "{uN f1 f2 ...}" whose fields are printed one level deeper.
 template <class... F>

@@ -6,7 +6,7 @@ namespace ombrel {
 
 SymbolTable::SymbolTable(Arena& arena) : arena_(arena) {
   table_.reserve(4096);
-  for (Symbol& s : kStaticSymbols) {
+  for (const Symbol& s : kStaticSymbols) {
     table_.emplace(s.name, &s);
     ++counter_;
   }

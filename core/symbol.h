@@ -50,7 +50,7 @@ enum Index : int {
 };
 }  // namespace static_symbol
 
-inline Symbol kStaticSymbols[static_symbol::count] = {
+inline const Symbol kStaticSymbols[static_symbol::count] = {
 #define OMBREL_X(id, text) {text, static_symbol::id},
     OMBREL_STATIC_SYMBOLS(OMBREL_X)
 #undef OMBREL_X

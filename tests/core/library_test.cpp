@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/entry.h"
+#include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
@@ -26,25 +26,17 @@ List<std::string_view> strs(std::initializer_list<std::string_view> xs) {
 template <class T>
 std::string show(const T& x) { return to_printed_string(x); }
 
-// What the console shows for a run of `body` (a fatal error's report and the result line).
-std::string run_output(const std::function<void()>& body) {
-  Console console;
-  console.capture();
-  std::string ticks;
-  run_to_end(console, [&](Console&) { body(); }, &ticks);
-  return console.captured();
+// A run of `body` ends with the fatal report of `object` (error1's when `message` is given) and the
+// object's exit status.
+::testing::AssertionResult ends_with_fatal(const std::function<void()>& body, const std::string& message,
+                                           const std::string& object, int status) {
+  testing::Outcome r = testing::outcome_of([&](Console&) { body(); });
+  const std::string want = testing::fatal_text(message, object);
+  if (r.out == want && r.status == status) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << ::testing::PrintToString(r.out) << " with status " << r.status
+                                       << ", want " << ::testing::PrintToString(want) << " with status " << status;
 }
-
-// The console text of a run that ends with error(text).
-std::string error_output(std::string_view text) {
-  std::string q = "\"" + std::string(text) + "\"";
-  return "\n***\nRuntime Error, halting: " + q + "\n" + q + "\n";
-}
-// ... and of one that ends with error1(message, object).
-std::string error1_output(std::string_view message, std::string_view object) {
-  return "\n" + std::string(message) + " \n***\nRuntime Error, halting: " + std::string(object) + "\n" +
-         std::string(object) + "\n";
-}
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
 // ---- Counter -------------------------------------------------------------------------------------------
 
@@ -102,8 +94,7 @@ TEST(Alist, KeysCompareByIdentity) {
 TEST(Alist, GetOfMissingKeyEndsTheRunWithTheKey) {
   Session session;
   auto al = alist_entry(intern("list"), Int{1}, Alist<const Symbol*, Int>{nullptr});
-  EXPECT_EQ(run_output([&] { alist_get(al, intern("tree"), "no such datatype"); }),
-            error1_output("no such datatype", "tree"));
+  EXPECT_TRUE(ends_with_fatal([&] { alist_get(al, intern("tree"), "no such datatype"); }, "no such datatype", "tree", 1));
 }
 
 TEST(Maybe, PrintsAsTheDatatype) {
@@ -134,7 +125,7 @@ TEST(ListAccess, FailureTexts) {
       {[&] { slice(abcd, 5, 5); }, "cdr"},
       {[&] { slice(abcd, 2, 5); }, "car"},
   };
-  for (const auto& c : cases) EXPECT_EQ(run_output(c.call), error_output(c.text)) << c.text;
+  for (const auto& c : cases) EXPECT_TRUE(ends_with_fatal(c.call, "", in_quotes(c.text), 1)) << c.text;
 }
 
 TEST(ListAccess, ResultsAndSharing) {
@@ -237,12 +228,12 @@ TEST(HigherOrder, TwoListWalksAndTheirMismatchReports) {
     ++calls;
     return a + b;
   };
-  EXPECT_EQ(run_output([&] { map2(counting, ints({1, 2, 3}), ints({10, 20})); }),
-            error1_output("map2: unequal-length lists", "{u1 (3) ()}"));
+  EXPECT_TRUE(ends_with_fatal([&] { map2(counting, ints({1, 2, 3}), ints({10, 20})); }, "map2: unequal-length lists",
+                              "{u1 (3) ()}", 1));
   EXPECT_EQ(calls, 2);
   calls = 0;
-  EXPECT_EQ(run_output([&] { map2(counting, IntList{}, ints({5})); }),
-            error1_output("map2: unequal-length lists", "{u1 () (5)}"));
+  EXPECT_TRUE(ends_with_fatal([&] { map2(counting, IntList{}, ints({5})); }, "map2: unequal-length lists",
+                              "{u1 () (5)}", 1));
   EXPECT_EQ(calls, 0);
 
   std::string seen;
@@ -250,17 +241,18 @@ TEST(HigherOrder, TwoListWalksAndTheirMismatchReports) {
   for_each2(rec2, ints({1, 2}), ints({3, 4}));
   EXPECT_EQ(seen, "13 24 ");
   seen.clear();
-  EXPECT_EQ(run_output([&] { for_each2(rec2, ints({1}), ints({1, 2})); }),
-            error_output("for-each2: unequal-length lists"));
+  EXPECT_TRUE(ends_with_fatal([&] { for_each2(rec2, ints({1}), ints({1, 2})); }, "",
+                              in_quotes("for-each2: unequal-length lists"), 1));
   EXPECT_EQ(seen, "11 ");
 
   auto same = [](Int a, Int b) { return a == b; };
   EXPECT_FALSE(every2_p(same, ints({1, 2}), ints({1, 3, 4})));
   EXPECT_TRUE(every2_p(same, IntList{}, IntList{}));
   EXPECT_TRUE(every2_p(same, ints({1, 2}), ints({1, 2})));
-  EXPECT_EQ(run_output([&] { every2_p(same, ints({1, 2}), ints({1, 2, 3})); }),
-            error_output("every2?: unequal-length lists"));
-  EXPECT_EQ(run_output([&] { every2_p(same, IntList{}, ints({1})); }), error_output("every2?: unequal-length lists"));
+  EXPECT_TRUE(ends_with_fatal([&] { every2_p(same, ints({1, 2}), ints({1, 2, 3})); }, "",
+                              in_quotes("every2?: unequal-length lists"), 1));
+  EXPECT_TRUE(ends_with_fatal([&] { every2_p(same, IntList{}, ints({1})); }, "",
+                              in_quotes("every2?: unequal-length lists"), 1));
 }
 
 TEST(HigherOrder, FoldOrders) {
@@ -440,9 +432,9 @@ TEST(Strings, MakingStrings) {
 
 TEST(Strings, SubstringOutOfRangeIsAFatalError) {
   Session session;
-  EXPECT_EQ(run_output([] { substring("abc", 2, 4); }), error1_output("substring: range out of bounds", "{u1 2 4}"));
-  EXPECT_EQ(run_output([] { substring("abc", -1, 1); }), error1_output("substring: range out of bounds", "{u1 -1 1}"));
-  EXPECT_EQ(run_output([] { substring("abc", 2, 1); }), error1_output("substring: range out of bounds", "{u1 2 1}"));
+  EXPECT_TRUE(ends_with_fatal([] { substring("abc", 2, 4); }, "substring: range out of bounds", "{u1 2 4}", 1));
+  EXPECT_TRUE(ends_with_fatal([] { substring("abc", -1, 1); }, "substring: range out of bounds", "{u1 -1 1}", 1));
+  EXPECT_TRUE(ends_with_fatal([] { substring("abc", 2, 1); }, "substring: range out of bounds", "{u1 2 1}", 1));
 }
 
 TEST(Strings, Split) {
@@ -719,8 +711,8 @@ TEST(AlistMapTest, LaterEntriesHideEarlierOnes) {
   m->iterate([&](const Symbol* key, Int v) { seen += std::string(key->name) + std::to_string(v) + " "; });
   EXPECT_EQ(seen, "late0 late0 late0 j3 k2 k1 ");
 
-  EXPECT_EQ(run_output([&] { m->get_error(intern("absent"), "no such type variable"); }),
-            error1_output("no such type variable", "absent"));
+  EXPECT_TRUE(ends_with_fatal([&] { m->get_error(intern("absent"), "no such type variable"); }, "no such type variable",
+                              "absent", 1));
 }
 
 TEST(TreeMapTest, OrderedMapWithItsOwnOrdering) {
@@ -763,9 +755,9 @@ TEST(TreeMapTest, OrderedMapWithItsOwnOrdering) {
   EXPECT_EQ(show(results), "(0 10 20 30)");
 
   Tree<Int, std::string_view> before = m->tree();
-  EXPECT_EQ(run_output([&] { m->add(2, "b"); }), error1_output("key already present in map", "2"));
+  EXPECT_TRUE(ends_with_fatal([&] { m->add(2, "b"); }, "key already present in map", "2", 5));
   EXPECT_EQ(m->tree(), before);
-  EXPECT_EQ(run_output([&] { m->get_error(7, "no such label"); }), error1_output("no such label", "7"));
+  EXPECT_TRUE(ends_with_fatal([&] { m->get_error(7, "no such label"); }, "no such label", "7", 15));
 }
 
 TEST(TreeMapTest, SymbolsByIndex) {
@@ -775,7 +767,7 @@ TEST(TreeMapTest, SymbolsByIndex) {
   m.add(late, 1);
   m.add(sym::nil, 2);
   EXPECT_EQ(show(m.keys()), "(nil aaa)");
-  EXPECT_EQ(run_output([&] { m.add(late, 3); }), error1_output("key already present in map", "aaa"));
+  EXPECT_TRUE(ends_with_fatal([&] { m.add(late, 3); }, "key already present in map", "aaa", 1));
 }
 
 TEST(SymbolSetTest, IndexOrderNotAlphabetical) {
