@@ -6,6 +6,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 
 #include "core/fatal.h"
 
@@ -17,6 +18,11 @@ int run_to_end(Console& console, const std::function<void(Console&)>& body, std:
   try {
     body(console);
   } catch (const FatalError& e) {
+    console << fatal_report(e);
+    result = e.object;
+  } catch (const std::bad_alloc&) {
+    // Memory ran out: end the run through the same report rather than crash.
+    FatalError e{{}, false, printed(std::string_view("out of memory"))};
     console << fatal_report(e);
     result = e.object;
   }

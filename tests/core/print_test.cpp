@@ -234,6 +234,8 @@ TEST(FatalPath, ReportStatusAndEndOfRun) {
       {[] { error(std::int64_t{3}); }, "\n***\nRuntime Error, halting: 3\n3\n", 7},
       {[] { error1("open() failed", sym::nil); }, "\nopen() failed \n***\nRuntime Error, halting: nil\nnil\n", 1},
       {[] { error(Char{'x'}); }, "\n***\nRuntime Error, halting: #\\x\n#\\x\n", 2},
+      {[] { throw std::bad_alloc(); },
+       "\n***\nRuntime Error, halting: \"out of memory\"\n\"out of memory\"\n", 1},
   };
   for (const auto& c : cases) {
     Session session;
