@@ -38,7 +38,7 @@
         {
           fprintf (stderr, "out of memory: live data exceeds the heap space of %lu words\n",
                    (unsigned long) heap_size);
-          abort ();
+          zolt_abort ();
         }
       to = freep;
       for (j = 0; j < w; j++)
@@ -177,7 +177,7 @@
         if ((h & 3) || w > finish - p)
           {
             fputs ("heap image is corrupt\n", stderr);
-            abort ();
+            zolt_abort ();
           }
         switch (h & 0xFF)
           {

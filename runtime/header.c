@@ -221,27 +221,73 @@ print_string (object * ob, int quoted)
     fputc ('"', stdout);
 }
 
-/* Elements start again at depth 0, so the depth limit never cuts a list. */
+/* List elements and improper tails start again at depth 0, so the depth limit
+   never cuts a list.  That would let a structure leading back to itself
+   through one of those slots print forever.  The slots being printed form a
+   chain; a slot met again inside its own printing is shown as "...".  Each
+   link is compared with one earlier link only, the one at the last power-of-two
+   length of the chain, so deep lists stay linear to print. */
+struct print_restart
+{
+  object * slot;
+  struct print_restart * up;
+  struct print_restart * mark;
+  zolt_int length;
+};
+static struct print_restart * print_restarts;
+
+/* Inline: it adds to the stack of every level of a deep list. */
+static inline __attribute__ ((always_inline)) void
+print_restarted (object * slot)
+{
+  struct print_restart here
+    = { slot, print_restarts, 0, print_restarts ? print_restarts->length + 1 : 1 };
+
+  if (print_restarts && print_restarts->mark->slot == slot)
+    {
+      fputs ("...", stdout);
+      return;
+    }
+  here.mark = (here.length & (here.length - 1)) == 0 ? &here : print_restarts->mark;
+  print_restarts = &here;
+  dump_object ((object *) *slot, 0);
+  print_restarts = here.up;
+}
+
 static void
 print_list (object * p)
 {
+  /* A circular spine is found by the pair the walk meets again. */
+  object * mark = p;
+  zolt_int steps = 0, stretch = 1;
   object * c;
 
   fputc ('(', stdout);
   for (;;)
     {
-      dump_object ((object *) p[1], 0);
+      print_restarted (&p[1]);
       c = (object *) p[2];
       if ((zolt_int) c == TC_NIL)
         break;
-      if (((zolt_int) c & 3) == 0 && ((header) c[0] & 0xFF) == TC_PAIR)
+      if (c != 0 && ((zolt_int) c & 3) == 0 && ((header) c[0] & 0xFF) == TC_PAIR)
         {
+          if (c == mark)
+            {
+              fputs (" ...", stdout);
+              break;
+            }
+          if (++steps == stretch)
+            {
+              mark = c;
+              stretch *= 2;
+              steps = 0;
+            }
           fputc (' ', stdout);
           p = c;
           continue;
         }
       fputs (" . ", stdout);
-      dump_object (c, 0);
+      print_restarted (&p[2]);
       break;
     }
   fputc (')', stdout);
@@ -279,6 +325,14 @@ read_header (FILE * f)
 
 /* ---- bounds check ---- */
 
+/* Every failure that ends the process: what the program wrote so far is kept. */
+static void
+zolt_abort (void)
+{
+  fflush (stdout);
+  abort ();
+}
+
 /* Full words, unsigned: a negative index fails like one past the end. */
 static void
 range_check (uintptr_t length, uintptr_t index)
@@ -287,7 +341,7 @@ range_check (uintptr_t length, uintptr_t index)
     return;
   fprintf (stderr, "array/string reference out of range: %ld[%ld]\n",
            (long) length, (long) index);
-  abort ();
+  zolt_abort ();
 }
 
 #include "rdtsc.h"
@@ -364,7 +418,7 @@ vm (int argc, char * argv[])
     fprintf (stderr, "out of memory: %ld words in use after collection, %ld more wanted,"
              " space of %lu words\n",
              (long) (freep - heap0), (long) wanted, (unsigned long) heap_size);
-    abort ();
+    zolt_abort ();
   }
 
   void
@@ -436,7 +490,7 @@ vm (int argc, char * argv[])
     if (f == 0)
       {
         fprintf (stderr, "unable to create heap image %s\n", filename);
-        abort ();
+        zolt_abort ();
       }
     gc_dump (closure);
     count = freep - heap0;
@@ -447,7 +501,7 @@ vm (int argc, char * argv[])
         || fclose (f) != 0)
       {
         fprintf (stderr, "unable to write heap image %s\n", filename);
-        abort ();
+        zolt_abort ();
       }
     return count;
   }
@@ -462,7 +516,7 @@ vm (int argc, char * argv[])
     object * swap;
 
     if (f == 0)
-      abort ();
+      zolt_abort ();
     if (read_header (f) != 0
         || fread (&base, sizeof (object), 1, f) != 1
         || fread (&count, sizeof (object), 1, f) != 1
@@ -471,7 +525,7 @@ vm (int argc, char * argv[])
         || fread (heap1, sizeof (object), count, f) != (size_t) count)
       {
         fprintf (stderr, "heap image %s is truncated or does not fit the heap\n", filename);
-        abort ();
+        zolt_abort ();
       }
     fclose (f);
     fprintf (stderr, "size=%ld\n", (long) count);

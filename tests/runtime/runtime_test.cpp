@@ -98,6 +98,9 @@ struct RunOptions {
   rlim_t addressSpace = 0;  // bytes; 0 leaves the limit alone
 };
 
+// A printer that never ends must fail the test, not fill the disk.
+const rlim_t kMaxFileSize = 64u << 20;
+
 // A program built once in a scratch directory laid out like the project root.
 class Program {
  public:
@@ -131,6 +134,8 @@ class Program {
       dup2(e, 2);
       const rlimit noCore = {0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
+      const rlimit fileSize = {kMaxFileSize, kMaxFileSize};
+      setrlimit(RLIMIT_FSIZE, &fileSize);
       if (options.addressSpace) {
         const rlimit as = {options.addressSpace, options.addressSpace};
         setrlimit(RLIMIT_AS, &as);
@@ -184,11 +189,13 @@ TEST(Template, MarkersAreWholeLinesInOrderAndUnique) {
   const std::string t = slurp(kRoot / "runtime" / "header.c");
   for (const std::string &m : {kLiteralsMarker, kRegistersMarker}) {
     SCOPED_TRACE(m);
-    const size_t p = t.find(m);
+    // The driver cuts at the first occurrence: any other copy, even inside a comment, breaks the cut.
+    const std::string bare = m.substr(0, m.size() - 1);
+    const size_t p = t.find(bare);
     ASSERT_NE(p, std::string::npos);
+    EXPECT_EQ(p, t.find(m));
     EXPECT_TRUE(p == 0 || t[p - 1] == '\n');
-    // The driver cuts at the first occurrence: any earlier copy, even in a comment, breaks the cut.
-    EXPECT_EQ(t.find(m.substr(0, m.size() - 1), p + 1), std::string::npos);
+    EXPECT_EQ(t.find(bare, p + 1), std::string::npos);
   }
   EXPECT_LT(t.find(kLiteralsMarker), t.find(kRegistersMarker));
 }
@@ -229,7 +236,9 @@ const char *const kEntryBody = R"C(
     result = r0;
     goto Lreturn;
   }
-  if (!strcmp (mode, "index")) {
+  if (!strcmp (mode, "index") || !strcmp (mode, "printed-index")) {
+    if (mode[0] == 'p')
+      fputs ("so far\n", stdout);
     r0 = alloc_no_clear (TC_VECTOR, 3);
     r0[1] = box (10); r0[2] = box (20); r0[3] = box (30);
     r1 = box (arg);
@@ -272,6 +281,8 @@ struct EntryCase {
 TEST(Entry, PrintsTheResultAndExitsWithItsWord) {
   Program p("entry", entrySource());
   ASSERT_TRUE(p.built()) << p.log();
+  // The driver's default flags: a program without records compiles without a word from gcc.
+  EXPECT_EQ(p.log(), "");
   const EntryCase cases[] = {
       {{"integer"}, "3\n", 7},
       {{"undefined"}, "#u\n", 14},
@@ -335,6 +346,8 @@ TEST(Entry, RangeCheckAbortsOnEveryIndexOutsideTheObject) {
       {"empty-index", "0", "", 0, m + "0[0]\n"},
       {"string-index", "1", "#\\b\n", 2, ""},
       {"string-index", "3", "", 0, m + "3[3]\n"},
+      // What the program wrote before the failure still reaches its file.
+      {"printed-index", "3", "so far\n", 0, m + "3[3]\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.mode + " " + c.index);
@@ -345,7 +358,7 @@ TEST(Entry, RangeCheckAbortsOnEveryIndexOutsideTheObject) {
       EXPECT_EQ(r.status, c.status);
     } else {
       EXPECT_EQ(r.signal, SIGABRT);
-      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.out, c.out);
       EXPECT_EQ(r.err, c.message);
     }
   }
@@ -459,6 +472,24 @@ std::vector<Form> printerForms() {
       {"nested list", "r0 = cons (box (1), cons (cons (box (2), cons (box (3), nil)), nil));",
        "(1 (2 3))"},
       {"list ending in a vector", "r0 = cons (box (1), vec (1, box (2)));", "(1 . #(2))"},
+      {"list ending in the word 0", "r0 = cons (box (1), 0);", "(1 . <null>)"},
+      // Structures whose printing would restart at depth 0 forever are cut where they repeat.
+      {"list holding itself", "r0 = cons (nil, nil); r0[1] = r0;", "((...))"},
+      {"vector holding a list holding the vector", "r0 = vec (1, nil); r0[1] = cons (r0, nil);",
+       "#((#((...))))"},
+      {"two vectors through two lists",
+       "r1 = vec (1, nil); r0 = vec (1, cons (r1, nil)); r1[1] = cons (r0, nil);",
+       repeat("#((", 4) + "..." + repeat(")", 8)},
+      {"list whose tail holds the list", "r0 = cons (box (1), nil); r0[2] = vec (1, r0);",
+       "(1 . #((1 . ...)))"},
+      {"circular list", "r0 = cons (box (1), cons (box (2), nil)); ((object *) r0[2])[2] = r0;",
+       "(1 2 1 ...)"},
+      {"list that is its own tail", "r0 = cons (box (1), nil); r0[2] = r0;", "(1 ...)"},
+      {"one list twice is no cycle", "r1 = cons (box (1), nil); r0 = cons (r1, cons (r1, nil));",
+       "((1) (1))"},
+      {"a cycle without lists is cut by depth alone",
+       "r0 = allocate (TC_TUPLE, 2); r0[1] = r0; r0[2] = box (1);",
+       repeat("<tuple\n1\n", 100) + "<tuple\n...\n..." + repeat(">", 101)},
       {"list of mixed values", "r0 = cons (str (\"a\", 1), cons (ch ('b'), cons (nil, nil)));",
        "(\"a\" #\\b ())"},
       {"constant list", "r0 = (object *) constructed_4[0];", "(1 2)"},
@@ -565,6 +596,8 @@ TEST(Printer, ShowsEveryForm) {
   src.after = kLookupField;
   Program p("printer", src);
   ASSERT_TRUE(p.built()) << p.log();
+  // With records: lookup_field is called in vm before its definition.
+  EXPECT_EQ(p.log(), "");
 
   const Outcome r = p.run({});
   EXPECT_EQ(r.status, 14);
@@ -605,6 +638,61 @@ const char *const kCollectorBody = R"C(
     t = alloc_no_clear (TC_VECTOR, size);
     t[size] = box (1);
     r0 = box (GET_TUPLE_LENGTH (t[0]));
+    ZOLT_RETURN(0);
+  }
+
+  if (!strcmp (mode, "edge")) {
+    /* argv[3]: which check; argv[4]: words left below the limit; argv[5]: words asked for.
+       r0 is an object of no words right before the pair in r1; r2 lies beyond the count. */
+    zolt_int room = strtoll (argv[4], 0, 10), size = strtoll (argv[5], 0, 10);
+    r0 = allocate (TC_VECTOR, 0);
+    r1 = cons (box (1), (object *) TC_NIL);
+    r2 = r1;
+    object * old = r1;
+    freep = limit - room;
+    if (!strcmp (argv[3], "check"))
+      check_heap (2);
+    else
+      ensure_heap (2, size);
+    printf ("moved %d stale %d ", r1 != old, r2 == old);
+    dump_object (r0, 0); fputc (' ', stdout);
+    dump_object (r1, 0); fputc ('\n', stdout);
+    r0 = box (0);
+    ZOLT_RETURN(0);
+  }
+
+  if (!strcmp (mode, "kinds")) {
+    /* A symbol, and raw data whose words look like an address in the space:
+       a buffer, a string and a 16-bit vector, all held by one user object. */
+    object * name = str ("sym", 3);
+    object * raw[2] = { name, (object) ((object *) name + 1) };
+    /* 4 bytes, then an address: it fills the second word after the header */
+    char bytes[4 + sizeof (object)] = "abcd";
+    memcpy (bytes + 4, raw, sizeof (object));
+    r0 = alloc_no_clear (TC_SYMBOL, 2); r0[1] = name; r0[2] = box (7);
+    r1 = alloc_no_clear (TC_BUFFER, 2); r1[1] = raw[0]; r1[2] = raw[1];
+    r2 = str (bytes, sizeof bytes);
+    r3 = alloc_no_clear (TC_VEC16, HOW_MANY (4 + sizeof bytes, sizeof (object)));
+    ((zolt_vec16 *) r3)->len = sizeof bytes / 2;
+    memcpy (((zolt_vec16 *) r3)->data, bytes, sizeof bytes);
+    t = alloc_no_clear (UOTAG (5), 4); t[1] = r0; t[2] = r1; t[3] = r2; t[4] = r3;
+    r0 = t;
+    for (int j = 0; j < 3; j++) { freep = limit; check_heap (1); }
+    object * sym = r0[1], * buf = r0[2], * s = r0[3], * v = r0[4];
+    object * checks[] = {
+      ZOLT_TEST (GET_TYPECODE (r0[0]) == UOTAG (5) && sym[2] == box (7)),
+      ZOLT_TEST (buf[1] == raw[0] && buf[2] == raw[1]),
+      ZOLT_TEST (((zolt_string *) s)->len == sizeof bytes
+                 && !memcmp (((zolt_string *) s)->data, bytes, sizeof bytes)),
+      ZOLT_TEST (((zolt_vec16 *) v)->len == sizeof bytes / 2
+                 && !memcmp (((zolt_vec16 *) v)->data, bytes, sizeof bytes)),
+      ZOLT_TEST (r0 >= heap0 && r0 < heap0 + heap_size && sym[1] != name),
+    };
+    dump_object (sym, 0); fputc (' ', stdout);
+    dump_object (buf, 0); fputc (' ', stdout);
+    for (int j = 0; j < 5; j++) { dump_object (checks[j], 0); fputc (' ', stdout); }
+    fputc ('\n', stdout);
+    r0 = box (0);
     ZOLT_RETURN(0);
   }
 
@@ -759,6 +847,46 @@ TEST(Collector, CountBeyondTheRegistersKeepsNothingStale) {
   EXPECT_EQ(r.err, "[gc...collected 22 words]\n" + kTicks);
 }
 
+// Raw data is copied word for word and never read as values.
+TEST(Collector, CopiesEveryKindOfObject) {
+  Program p("collector", collectorSource());
+  ASSERT_TRUE(p.built()) << p.log();
+  const Outcome r = p.run({"0", "kinds"});
+  EXPECT_EQ(r.out, "sym <buffer 2 words 16 bytes> " + repeat("#t ", 5) + "\n0\n");
+  // 3 + 1 root words, the initial frame 4, the user object 5, the symbol 3 and
+  // its name 2, the buffer 3, the string 3, the 16-bit vector 3.
+  EXPECT_EQ(r.err, repeat("[gc...collected 27 words]\n", 3) + kTicks);
+}
+
+struct EdgeCase {
+  std::string check, room, size;
+  bool collects;
+};
+
+TEST(Collector, ChecksCollectExactlyAtTheLimit) {
+  Program p("collector", collectorSource());
+  ASSERT_TRUE(p.built()) << p.log();
+  const EdgeCase cases[] = {
+      {"check", "1", "0", false},
+      {"check", "0", "0", true},
+      // Collects when no more than size + 1 words remain below the limit.
+      {"ensure", "7", "5", false},
+      {"ensure", "6", "5", true},
+      {"ensure", "2", "0", false},
+      {"ensure", "1", "0", true},
+      {"ensure", "0", "0", true},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.check + " room " + c.room + " size " + c.size);
+    const Outcome r = p.run({"0", "edge", c.check, c.room, c.size});
+    // The register beyond the count keeps the old address.
+    EXPECT_EQ(r.out, std::string(c.collects ? "moved 1" : "moved 0") + " stale 1 #() (1)\n0\n");
+    // 3 + 2 root words, the empty vector 2, the pair 3, the initial frame 4.
+    EXPECT_EQ(r.err, (c.collects ? "[gc...collected 14 words]\n" : "") + kTicks);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 struct HeapCase {
   std::vector<std::string> args;
   bool fits;
@@ -797,6 +925,29 @@ const char *const kImageBody = R"C(
 
   if (!strcmp (mode, "load")) { r0 = load_image (path); ZOLT_RETURN(0); }
   if (!strcmp (mode, "dump")) { r0 = box (dump_image (path, (object *) TC_NIL)); ZOLT_RETURN(0); }
+  if (!strcmp (mode, "raw")) {
+    /* Raw words that hold an address inside the space the image is written from. */
+    object * inside = (object) (heap1 + 10);
+    char bytes[4 + sizeof (object)] = "abcd";
+    memcpy (bytes + 4, &inside, sizeof inside);
+    r1 = alloc_no_clear (TC_BUFFER, 1); r1[1] = inside;
+    r2 = str (bytes, sizeof bytes);
+    r3 = alloc_no_clear (TC_VEC16, HOW_MANY (4 + sizeof bytes, sizeof (object)));
+    ((zolt_vec16 *) r3)->len = sizeof bytes / 2;
+    memcpy (((zolt_vec16 *) r3)->data, bytes, sizeof bytes);
+    t = alloc_no_clear (UOTAG (1), 3); t[1] = r1; t[2] = r2; t[3] = r3;
+    dump_image (path, t);
+    r0 = load_image (path);
+    object * checks[] = {
+      ZOLT_TEST (((object *) r0[1])[1] == inside),
+      ZOLT_TEST (!memcmp (((zolt_string *) r0[2])->data, bytes, sizeof bytes)),
+      ZOLT_TEST (!memcmp (((zolt_vec16 *) r0[3])->data, bytes, sizeof bytes)),
+    };
+    for (int j = 0; j < 3; j++) { dump_object (checks[j], 0); fputc (' ', stdout); }
+    fputc ('\n', stdout);
+    r0 = box (0);
+    ZOLT_RETURN(0);
+  }
 
   lenv = allocate (TC_TUPLE, 2); lenv[2] = box (5);
   r0 = str ("kept", 4);
@@ -868,6 +1019,15 @@ TEST(Image, RoundTripInOneExecutable) {
                    "[gc...collected 40 words]\n" + kTicks);
   EXPECT_EQ(r.status, 14);
   EXPECT_TRUE(slurp(p.dir() / "heap.img").starts_with("(zolt image 8 0x"));
+}
+
+TEST(Image, LeavesRawDataAlone) {
+  Program p("image", imageSource());
+  ASSERT_TRUE(p.built()) << p.log();
+  const Outcome r = p.run({"raw", "raw.img"});
+  EXPECT_EQ(r.out, repeat("#t ", 3) + "\n0\n");
+  // 4 roots; initial frame 4, user object 4, buffer 2, string 3, 16-bit vector 3.
+  EXPECT_EQ(r.err, "[gc...collected 20 words]\nsize=20\n" + kTicks);
 }
 
 std::string word(uint64_t w) { return std::string(reinterpret_cast<const char *>(&w), 8); }
