@@ -213,11 +213,11 @@ class Reader {
       case 'o':
       case 'O':
         advance();
-        return sexp_int(read_int(oct_digit_values, 8));
+        return sexp_int(read_oct_int());
       case 'x':
       case 'X':
         advance();
-        return sexp_int(read_int(hex_digit_values, 16));
+        return sexp_int(read_hex_int());
       case '\\':
         advance();
         return read_char_constant();
@@ -397,9 +397,12 @@ class Reader {
     return 16 * d1 + d2;
   }
 
+  std::int64_t read_hex_int() { return read_int_in_base(hex_digit_values, 16); }
+  std::int64_t read_oct_int() { return read_int_in_base(oct_digit_values, 8); }
+
   // «#x» and «#o»: an optional "-" and any number of digits (none gives 0); the first other character
   // ends the number and begins the next datum.
-  std::int64_t read_int(const DigitTable& digits, std::uint64_t base) {
+  std::int64_t read_int_in_base(const DigitTable& digits, std::uint64_t base) {
     bool negative = false;
     if (peek() == '-') {
       negative = true;

@@ -8,6 +8,7 @@
 #include "core/entry.h"
 #include "core/fatal.h"
 #include "core/file.h"
+#include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
@@ -94,34 +95,30 @@ TEST_F(FileInput, DescriptorIsClosedWithTheRecord) {
 TEST_F(FileInput, FailuresEndTheRun) {
   const std::string missing = dir_ + "/missing";
   const std::string quoted_missing = "\"" + missing + "\\0x00\"";
+  const std::string quoted_dir = "\"" + dir_ + "\"";
   struct Case {
     std::function<void()> body;
     std::string out;
   } cases[] = {
       // The report shows the zero-terminated copy of the path.
-      {[&] { file_open_read(missing); },
-       "\nopen() failed \n***\nRuntime Error, halting: " + quoted_missing + "\n" + quoted_missing + "\n"},
-      {[&] { open(missing, read_only_open_flag, 0); },
-       "\nopen() failed \n***\nRuntime Error, halting: " + quoted_missing + "\n" + quoted_missing + "\n"},
+      {[&] { file_open_read(missing); }, testing::fatal_text("open() failed", quoted_missing)},
+      {[&] { open(missing, read_only_open_flag, 0); }, testing::fatal_text("open() failed", quoted_missing)},
       // A directory opens but cannot be read: reported once, not retried for ever.
       {[&] {
          File f = file_open_read(dir_);
          file_read_char(f);
        },
-       "\nread() failed \n***\nRuntime Error, halting: \"" + dir_ + "\"\n\"" + dir_ + "\"\n"},
+       testing::fatal_text("read() failed", quoted_dir)},
       {[&] {
          File f = file_open_read(dir_);
          file_read_buffer(f);
        },
-       "\nread() failed \n***\nRuntime Error, halting: \"" + dir_ + "\"\n\"" + dir_ + "\"\n"},
+       testing::fatal_text("read() failed", quoted_dir)},
   };
   for (const auto& c : cases) {
-    Console console;
-    console.capture();
-    std::string ticks;
-    int status = run_to_end(console, [&](Console&) { c.body(); }, &ticks);
-    EXPECT_EQ(console.captured(), c.out);
-    EXPECT_EQ(status, 1);
+    testing::Outcome o = testing::outcome_of([&](Console&) { c.body(); });
+    EXPECT_EQ(o.out, c.out);
+    EXPECT_EQ(o.status, 1);
   }
 }
 

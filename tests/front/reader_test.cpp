@@ -12,22 +12,16 @@
 #include "core/print.h"
 #include "front/reader.h"
 #include "front/reader_chars.h"
+#include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
 
-struct Outcome {
-  std::string out;
-  int status;
-};
+using testing::Outcome;
 
 // One run: the forms read, printed in the runtime's form, or the failure's report; then the end of run.
 Outcome run(const std::function<SexpList(Console&)>& read) {
-  Console console;
-  console.capture();
-  std::string ticks;
-  int status = run_to_end(console, [&](Console& c) { c << to_printed_string(read(c)) << "\n"; }, &ticks);
-  return {console.captured(), status};
+  return testing::outcome_of([&](Console& c) { c << to_printed_string(read(c)) << "\n"; });
 }
 
 Outcome run_text(std::string_view text) {
@@ -38,11 +32,9 @@ Outcome run_text(std::string_view text) {
 std::string forms(const std::string& printed) { return "(" + printed + ")\n#u\n"; }
 
 // The report of error(x) and of error1(message, x), then x once more as the result of the run.
-std::string fails(const std::string& object) {
-  return "\n***\nRuntime Error, halting: " + object + "\n" + object + "\n";
-}
+std::string fails(const std::string& object) { return testing::fatal_text("", object); }
 std::string fails(const std::string& message, const std::string& object) {
-  return "\n" + message + " " + fails(object);
+  return testing::fatal_text(message, object);
 }
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
@@ -113,6 +105,7 @@ TEST(Reader, HashForms) {
       {"#x1F #x1f #x-10 #X10 #o777 #O17 #o-7", "{u5 31} {u5 31} {u5 -16} {u5 16} {u5 511} {u5 15} {u5 -7}"},
       {"#x #x- #o", "{u5 0} {u5 0} {u5 0}"},
       {"#x-", "{u5 0}"},
+      {"#x", "{u5 0}"},
       {"#o19 #x1g", "{u5 1} {u5 9} {u5 1} {u1 g}"},
       {"#xffffffffffffffff #x4000000000000000", "{u5 -1} {u5 -4611686018427387904}"},
       {"  ; note\n #t", "{u4 #t}"},
@@ -428,6 +421,27 @@ TEST_F(ReadFile, IncludesAreSplicedDepthFirst) {
     EXPECT_EQ(o.out, c.out) << c.path;
     EXPECT_EQ(o.status, 14) << c.path;
   }
+}
+
+// New symbols are numbered in reading order, an included file's where its include form stands; paths
+// and the include symbol itself create none.
+TEST_F(ReadFile, SymbolIndicesFollowTheReadingOrderAcrossIncludes) {
+  write("outer.scm", "(foo a.b)\n(include \"inner.scm\")\n(bar foo)");
+  write("inner.scm", "(baz :qux lambda)");
+  Session session;
+  ASSERT_EQ(testing::outcome_of([](Console& c) { read_file(c, "outer.scm"); }).status, 14);
+  struct Case {
+    const char* name;
+    std::int64_t index;
+  } cases[] = {{"foo", 94}, {"a", 95}, {"b", 96}, {"baz", 97}, {"qux", 98}, {"bar", 99}, {"lambda", 43},
+               {"include", 92}};
+  for (const auto& c : cases) {
+    const Symbol* s = find_symbol(c.name);
+    ASSERT_NE(s, nullptr) << c.name;
+    EXPECT_EQ(s->index, c.index) << c.name;
+  }
+  for (const char* absent : {"outer.scm", "inner.scm", "a.b", ":qux"}) EXPECT_EQ(find_symbol(absent), nullptr) << absent;
+  EXPECT_EQ(Session::current().symbols.counter(), 100);
 }
 
 TEST_F(ReadFile, LongPathIsCutInItsLineButOpenedWhole) {
