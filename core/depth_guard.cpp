@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <cstdint>
+
 #include "core/fatal.h"
 
 namespace ombrel {
@@ -22,8 +24,8 @@ const char* DepthGuard::find_limit() {
   }
   if (!base || size <= 2 * kReserve) {
     // Unknown stack: allow 4 MiB below the current frame, which any thread has.
-    char here;
-    return &here - (std::size_t(4) << 20);
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    return reinterpret_cast<const char*>(here - (std::uintptr_t(4) << 20));
   }
   return static_cast<const char*>(base) + kReserve;
 }
