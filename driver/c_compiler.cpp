@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "core/fatal.h"
-#include "driver/globals.h"
+#include "state/globals.h"
 
 namespace ombrel {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "core/console.h"
-#include "driver/context.h"
+#include "state/context.h"
 #include "driver/output_file.h"
 
 namespace ombrel {

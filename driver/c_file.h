@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "driver/context.h"
+#include "state/context.h"
 #include "driver/output_file.h"
 #include "driver/pipeline.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/context.h"
+#include "state/context.h"
 
 namespace ombrel {
 

@@ -4,7 +4,7 @@
 #include "core/run.h"
 #include "driver/c_compiler.h"
 #include "driver/command_line.h"
-#include "driver/context.h"
+#include "state/context.h"
 #include "driver/output_file.h"
 #include "driver/source.h"
 

@@ -5,7 +5,7 @@
 #include "core/console.h"
 #include "driver/c_file.h"
 #include "driver/dumps.h"
-#include "driver/globals.h"
+#include "state/globals.h"
 #include "driver/pipeline.h"
 
 namespace ombrel {

@@ -30,8 +30,6 @@ std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol
   return std::nullopt;
 }
 
-void missing_pass(std::string_view name) { error1("pass not built yet:", name); }
-
 Passes pipeline_passes() {
   // Scaffolding: each entry becomes its pass as the pass lands.
   return {

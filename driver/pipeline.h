@@ -12,7 +12,8 @@
 
 #include "core/console.h"
 #include "core/sexp.h"
-#include "driver/context.h"
+#include "state/context.h"
+#include "state/pass.h"
 
 namespace ombrel {
 
@@ -40,8 +41,6 @@ using SpecialFormTable = List<Pair<const Symbol*, Expander>>;
 
 SpecialFormTable make_special_form_table();
 std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol* head);
-
-[[noreturn]] void missing_pass(std::string_view name);
 
 // The passes, in the order they run. Each is wired to its implementation in pipeline_passes() as that
 // pass is built; tests stand in for the others.

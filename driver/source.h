@@ -5,7 +5,7 @@
 
 #include "core/console.h"
 #include "core/sexp.h"
-#include "driver/context.h"
+#include "state/context.h"
 
 namespace ombrel {
 

@@ -2,7 +2,7 @@
 
 #include "core/fatal.h"
 #include "driver/c_compiler.h"
-#include "driver/globals.h"
+#include "state/globals.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"
 

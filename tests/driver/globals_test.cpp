@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "driver/context.h"
-#include "driver/globals.h"
+#include "state/context.h"
+#include "state/globals.h"
 #include "driver/pipeline.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/library.h"
-#include "driver/globals.h"
+#include "state/globals.h"
 #include "front/macro.h"
 
 namespace ombrel {
