@@ -2,7 +2,6 @@
 // across all passes. One Globals object is made per run, before the command line is looked at, and the
 // passes reach it through globals(); a second run in the same process starts again from the same values.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,21 +84,7 @@ class Globals {
   // The simple-rewrite pass's count of the pass under way.
   std::int64_t rewrite_counter = 0;
 
-  // uint8_t ... uint64_t, then int8_t ... int64_t.
-  List<const Symbol*> c_integer_type_names = nullptr;
-
-  // Cleared by the environment emitter after the first environment it writes.
-  bool first_environment = true;
-
-  // The bytes that the C string escaper writes unchanged: codes 32 to 126.
-  std::array<bool, 256> printable{};
-  bool printable_p(int code) const { return code >= 0 && code < 256 && printable[code]; }
-
-  // "L0", "L1", ... in the order asked for; no two alike in a run.
-  std::string_view new_label();
-
  private:
-  Counter label_counter_{0};
   Globals* previous_;
 };
 
