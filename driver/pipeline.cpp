@@ -5,8 +5,10 @@
 #include "analysis/round.h"
 #include "analysis/subst.h"
 #include "core/fatal.h"
+#include "front/datatype.h"
 #include "nodes/convert.h"
 #include "nodes/print.h"
+#include "types/infer.h"
 
 namespace ombrel {
 
@@ -22,7 +24,10 @@ Passes pipeline_passes() {
       [](Context& context, Node* tree) { build_dependency_graph(tree, context); },
       [](const DependencyGraph* graph) { return strongly_connected_components(graph); },
       [](Console& console, const Node* tree) { pp_node(console, tree); },
-      [](Console&, Context&, Node*) { missing_pass("type inference"); },
+      [](Console& console, Context& context, Node* tree) {
+        type_program(console, context, tree,
+                     [](const Datatype* d, const Symbol* alt) { return d->get_alt_scheme(alt); });
+      },
       [](Context&, Node*) -> const Insn* { missing_pass("CPS conversion"); },
   };
 }

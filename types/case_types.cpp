@@ -4,9 +4,8 @@
 #include "core/fatal.h"
 #include "core/lists.h"
 #include "front/datatype.h"
-#include "nodes/dump.h"
+#include "types/node_report.h"
 #include "nodes/node.h"
-#include "nodes/print.h"
 
 namespace ombrel {
 
@@ -102,11 +101,6 @@ const Type* type_of_nvcase(const TypingRules& rules, Node* node, TypeEnv tenv) {
   DepthGuard guard;
   if (node->t->name != sym::nil) return type_of_dtcase(rules, node, tenv);
   return type_of_pvcase(rules, node, tenv);
-}
-
-void typing_nyi(Console& console, Node* node) {
-  pp_node(console, node);
-  error1("typing NYI", node);
 }
 
 }  // namespace ombrel

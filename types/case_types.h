@@ -3,7 +3,6 @@
 // value must be an instance of the declared datatype. Both make the bodies (and a used else) agree on
 // one fresh result variable, the case's type.
 #pragma once
-#include "core/console.h"
 #include "types/prim_types.h"
 
 namespace ombrel {
@@ -16,8 +15,5 @@ bool match_error_app_p(const Node* node);
 // case node's own field is left to the caller. Fails with "malformed pvcase", "negative arity in case",
 // "no such datatype", "list index out of range", or a type error at the node the rule names.
 const Type* type_of_nvcase(const TypingRules& rules, Node* node, TypeEnv tenv);
-
-// What the dispatch does with a node of a kind without a rule: its listing, then "typing NYI".
-[[noreturn]] void typing_nyi(Console& console, Node* node);
 
 }  // namespace ombrel

@@ -6,7 +6,7 @@
 #include "core/fatal.h"
 #include "core/lists.h"
 #include "front/datatype.h"
-#include "nodes/dump.h"
+#include "types/node_report.h"
 #include "nodes/node.h"
 #include "types/parse_type.h"
 
@@ -134,13 +134,6 @@ const TypeScheme* record_scheme(const TypingRules& rules, const Symbol* name, co
 }
 
 }  // namespace
-
-SharedTvars make_shared_tvars() {
-  const Type* a = new_tvar();
-  const Type* b = new_tvar();
-  const Type* c = new_tvar();
-  return {a, b, c};
-}
 
 const TypeScheme* lookup_primapp(const TypingRules& rules, const Symbol* name, const Sexp* params,
                                  NodeList args) {

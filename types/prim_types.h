@@ -26,9 +26,6 @@ struct SharedTvars {
   const Type* c;
 };
 
-// new_tvar three times, 'a first.
-SharedTvars make_shared_tvars();
-
 // What the primitive and case rules need of the type checker that calls them: the context (datatype
 // and variant label tables), the shared variables, the checker's own dispatch and its unifier, which
 // prints the type-error report and ends the run on a clash.

@@ -160,11 +160,10 @@ TEST(Pipeline, UnbuiltPassesAreReportedByName) {
     // The passes that exist stand in as elsewhere here; the first pass not built ends the run.
     Passes passes = announcing_passes(c, seen);
     const Passes real = pipeline_passes();
-    passes.type_program = real.type_program;
     passes.cps_convert = real.cps_convert;
     run_pipeline(c, context, make_special_form_table(), sexp_list(SexpList{nullptr}), passes);
   });
-  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"type inference\""))) << r.out;
+  EXPECT_TRUE(r.out.ends_with(fatal_text("pass not built yet:", "\"CPS conversion\""))) << r.out;
   EXPECT_EQ(r.status, 1);
 }
 

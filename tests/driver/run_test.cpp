@@ -54,7 +54,7 @@ TEST(Run, FlagsAnywhereAfterTheSourcePath) {
   RunDir dir;
   dir.write("prog.scm", "(define x 1)\nx\n");
   const std::string start = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
-  const std::string stop = "typing...\n" + fatal_text("pass not built yet:", "\"type inference\"");
+  const std::string stop = fatal_text("pass not built yet:", "\"CPS conversion\"");
   struct Case {
     std::vector<std::string> args;
     bool verbose;
@@ -71,6 +71,7 @@ TEST(Run, FlagsAnywhereAfterTheSourcePath) {
   for (const auto& c : cases) {
     auto r = ombrelc(dir, c.args);
     EXPECT_TRUE(r.out.starts_with(start) && r.out.ends_with(stop)) << r.out;
+    EXPECT_NE(r.out.find("typing...\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("after second round:\n") != std::string::npos, c.verbose) << r.out;
     // Without "-v" no flag changes what is printed before the first pass not built.
     if (!c.verbose) {

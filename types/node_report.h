@@ -1,11 +1,13 @@
-// The runtime's printed form of nodes, kinds and literals, as fatal reports show them. A node is a record
-// of type number 3, its fields in label order (flags id size subs t type); kinds and literals are
-// datatype alternatives numbered in declaration order, fieldless ones as <uN>.
+// The printed form of nodes in fatal reports ("typing NYI", "wrong number of args to cexp", ...), as the
+// runtime would print the records: a node is user object 3 with its six fields in order (flags, id,
+// size, subs, kind, type); a kind is its alternative's number with its fields; a literal likewise.
 #pragma once
 #include "core/print.h"
 #include "nodes/node.h"
 
 namespace ombrel {
+
+inline constexpr int kNodeRecordNumber = 3;
 
 void dump(Printer& p, const Literal* v, int depth);
 void dump(Printer& p, const NodeT* t, int depth);

@@ -1,4 +1,4 @@
-#include "nodes/dump.h"
+#include "types/node_report.h"
 
 #include "core/depth_guard.h"
 #include "types/type.h"
@@ -6,15 +6,14 @@
 namespace ombrel {
 
 namespace {
-constexpr int kNodeRecordNumber = 3;
-
-int number_of(LiteralKind k) { return static_cast<int>(k); }
-int number_of(NodeKind k) { return static_cast<int>(k); }
+int alt_number(LiteralKind k) { return static_cast<int>(k); }
+int alt_number(NodeKind k) { return static_cast<int>(k); }
 }  // namespace
 
+// Guarded: list elements start again at depth 0, so the depth limit alone does not bound a deep tree.
 void dump(Printer& p, const Literal* v, int depth) {
   DepthGuard guard;
-  const int n = number_of(v->kind);
+  const int n = alt_number(v->kind);
   switch (v->kind) {
     case LiteralKind::String:
       return dump_user_object(p, n, depth, v->text);
@@ -34,7 +33,8 @@ void dump(Printer& p, const Literal* v, int depth) {
 }
 
 void dump(Printer& p, const NodeT* t, int depth) {
-  const int n = number_of(t->kind);
+  DepthGuard guard;
+  const int n = alt_number(t->kind);
   switch (t->kind) {
     case NodeKind::Varref:
     case NodeKind::Varset:
@@ -45,6 +45,10 @@ void dump(Printer& p, const NodeT* t, int depth) {
       return dump_user_object(p, n, depth, t->tvars, t->sig, t->template_);
     case NodeKind::Nvcase:
       return dump_user_object(p, n, depth, t->name, t->names, t->arities);
+    case NodeKind::Sequence:
+    case NodeKind::Conditional:
+    case NodeKind::Call:
+      return dump(p, Tag{n}, depth);
     case NodeKind::Function:
       return dump_user_object(p, n, depth, t->name, t->names);
     case NodeKind::Let:
@@ -54,17 +58,13 @@ void dump(Printer& p, const NodeT* t, int depth) {
       return dump_user_object(p, n, depth, t->name, t->to);
     case NodeKind::Primapp:
       return dump_user_object(p, n, depth, t->name, t->params);
-    case NodeKind::Sequence:
-    case NodeKind::Conditional:
-    case NodeKind::Call:
-      return dump(p, Tag{n}, depth);
   }
 }
 
-// Sub-node lists start again at depth 0, so a deep tree nests as deep as it is.
 void dump(Printer& p, const Node* node, int depth) {
   DepthGuard guard;
-  dump_user_object(p, kNodeRecordNumber, depth, node->flags, node->id, node->size, node->subs, node->t, node->type);
+  dump_user_object(p, kNodeRecordNumber, depth, node->flags, node->id, node->size, node->subs, node->t,
+                   node->type);
 }
 
 }  // namespace ombrel

@@ -14,6 +14,7 @@
 #include "state/globals.h"
 #include "tests/front/first_form.h"
 #include "types/case_types.h"
+#include "types/infer.h"
 #include "types/prim_types.h"
 #include "types/type.h"
 
@@ -30,7 +31,7 @@ struct TypingRun {
 
   TypingRun() {
     rules.context = &context;
-    rules.shared = make_shared_tvars();
+    rules.shared = {new_tvar(), new_tvar(), new_tvar()};  // in that order: braces evaluate left to right
     rules.type_of_star = [this](Node* n, TypeEnv tenv) { return type_of(n, tenv); };
     rules.unify = [this](Node* n, const Type* a, const Type* b) {
       log += std::to_string(n->id) + ": " + type_repr(a) + " = " + type_repr(b) + "\n";
@@ -59,6 +60,14 @@ struct TypingRun {
   // The node of a core form and its type by the stand-in checker; the root's field is not written.
   Node* node(std::string_view text) { return walk(sx(text)); }
   std::string type_text(Node* n) { return type_repr(type_of(n, nullptr)); }
+
+  // The whole type pass as the driver runs it, with real unification: the root's resolved type.
+  static const TypeScheme* alt_scheme(const Datatype* d, const Symbol* alt) { return d->get_alt_scheme(alt); }
+  std::string typed(Node* root) {
+    Console console;
+    type_program(console, context, root, alt_scheme);
+    return type_repr(root->type);
+  }
 };
 
 }  // namespace ombrel::test

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
+#include "nodes/print.h"
+
 #include "tests/support/outcome.h"
-#include "tests/types/typing_fixture.h"
+#include "tests/infer/typing_fixture.h"
 
 namespace ombrel {
 namespace {
@@ -168,6 +171,95 @@ TEST(PrimTypes, TooManyVariantLabels) {
   auto r = outcome_of([&](Console&) { run.type_text(n); });
   EXPECT_EQ(r.out, fatal_text("too many variant labels", "l54"));
   EXPECT_EQ(alist_length(run.context.variant_labels), 55);
+}
+
+}  // namespace
+}  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+using test::TypingRun;
+using testing::outcome_of;
+
+// The rules as the type pass reaches them, with the real unifier and the types resolved at the end.
+TEST(PrimTyping, ThroughTheTypePass) {
+  struct Case {
+    const char* text;
+    const char* type;
+  } cases[] = {
+      {"(%array-ref #f (%make-vector #f 3 \"s\") 0)", "string"},
+      {"(begin (%array-ref #f (%make-vector #f 3 1) 0) (%array-ref #f (%make-vector #f 3 \"s\") 0))", "string"},
+      {"(%vcon (pair 2) 1 #\\c)", "rsum(rlabel(pair, pre(product(int, char)), t12))"},
+      {"(let-splat ((v (:pair 1 #\\c))) (%nvget (:pair 1 2) v))", "char"},
+      {"(let-splat ((v (:some 1))) (%nvget (:some 0 1) v))", "int"},
+      {"(%raccess a {b=1 a=\"x\"})", "string"},
+      // Extension replaces a field, also with a value of another type.
+      {"(%raccess a (%rextend a {a=1} \"x\"))", "string"},
+      {"(let-splat ((r {a=1})) (%rset a r 2))", "undefined"},
+      {"(if #t (%exit #f 1) \"s\")", "string"},
+      {"(%cset #f (%callocate int 4) 0 \"s\")", "undefined"},
+      {"(%callocate (pair 'x 'x) 4)", "buffer(pair(t7, t7))"},
+      {"(%fatbar #f 1 (%fail #f))", "int"},
+      {"(%dtcon option:some 1)", "option(int)"},
+      // A closed case over a value made by either of its labels.
+      {"(let-splat ((x (if #t (:a 1) (:b 2)))) "
+       "(%nvcase nil x (a b) (1 1) ((%nvget (:a 0 1) x) (%nvget (:b 0 1) x)) (%match-error #f)))",
+       "int"},
+      // An open case takes a third label to its else.
+      {"(let-splat ((x (if #t (:a 1) (:c 2)))) (%nvcase nil x (a b) (1 1) (1 2) 3))", "int"},
+      // One datatype at two instances in one function.
+      {"(begin (%nvcase option (%dtcon option:some 1) (some) (1) (1) (%match-error #f)) "
+       "(%nvcase option (%dtcon option:some \"s\") (some) (1) ((%nvget (option:some 0 1) (%dtcon option:some \"s\"))) "
+       "(%match-error #f)))",
+       "string"},
+  };
+  for (const auto& c : cases) {
+    TypingRun run;
+    run.declare("(bool (:false) (:true))");
+    run.declare("(option (:none) (:some 'a))");  // t3; the type pass's own 'a 'b 'c are t4 t5 t6
+    EXPECT_EQ(run.typed(run.node(c.text)), c.type) << c.text;
+  }
+}
+
+// The report names the node and prints its listing as it stands when the clash is found.
+std::string type_error_at(const Node* node, std::string_view first, std::string_view second) {
+  return "\n" + pp_node_text(node) + "\nType Error:\n\t" + std::string(first) + "\n\t" + std::string(second) +
+         "\n\n***\nRuntime Error, halting: \"type error\"\n\"type error\"\n";
+}
+
+TEST(PrimTyping, ClashesNameTheNodeTheRuleGives) {
+  struct Case {
+    const char* text;
+    std::function<const Node*(const Node*)> at;
+    const char* first;
+    const char* second;
+  } cases[] = {
+      // The fresh variable of 'a already holds the first alternative's type.
+      {"(%fatbar #f 1 \"s\")", [](const Node* n) { return nth(n->subs, 1); }, "string", "int"},
+      {"(%cget #f (%make-vector #f 1 1) 0)", [](const Node* n) { return n->subs->head; }, "vector(int)", "buffer(t7)"},
+      {"(%raccess c {a=1})", [](const Node* n) { return n->subs->head; }, "abs", "pre(t8)"},
+      {"(%make-vector #f \"s\" 1)", [](const Node* n) { return n->subs->head; }, "string", "int"},
+      // A closed case rejects a value that may carry another label; the value is named, last.
+      {"(let-splat ((x (if #t (:a 1) (:c 2)))) (%nvcase nil x (a b) (1 1) (1 2) (%match-error #f)))",
+       [](const Node* n) { return nth(n->subs, 1)->subs->head->subs->head; }, "abs", "pre(int)"},
+      // An open case's else meets the type the bodies fixed.
+      {"(%nvcase nil (:a 1) (a) (1) (\"s\") 2)", [](const Node* n) { return nth(n->subs, 1); }, "string", "int"},
+      // The second body disagrees with what the first fixed.
+      {"(%nvcase nil (:a 1) (a b) (1 0) (\"s\" 1) 2)", [](const Node* n) { return nth(n->subs, 3); }, "string", "int"},
+      {"(%nvcase option 1 () () () 2)", [](const Node* n) { return n; }, "int", "option(t8)"},
+      // The bodies agree, the else does not: found after every body.
+      {"(%nvcase option (%dtcon option:none) (none) (0) (1) \"s\")", [](const Node* n) { return nth(n->subs, 1); },
+       "int", "string"},
+  };
+  for (const auto& c : cases) {
+    TypingRun run;
+    run.declare("(bool (:false) (:true))");
+    run.declare("(option (:none) (:some 'a))");
+    Node* root = run.node(c.text);
+    auto r = outcome_of([&](Console& console) { type_program(console, run.context, root, TypingRun::alt_scheme); });
+    EXPECT_EQ(r.out, type_error_at(c.at(root), c.first, c.second)) << c.text;
+  }
 }
 
 }  // namespace

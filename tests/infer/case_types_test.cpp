@@ -2,10 +2,9 @@
 
 #include <string>
 
-#include "nodes/dump.h"
-#include "nodes/print.h"
+#include "types/node_report.h"
 #include "tests/support/outcome.h"
-#include "tests/types/typing_fixture.h"
+#include "tests/infer/typing_fixture.h"
 
 namespace ombrel {
 namespace {
@@ -116,13 +115,6 @@ TEST(CaseTypes, MalformedPolymorphicCase) {
   EXPECT_EQ(to_printed_string(n),
             "{u3 0 1 2 ({u3 0 0 1 () {u0 v} {u1 ? () {u2 <u1> <u1> #f}}}) {u4 nil () ()} {u1 ? () {u2 <u1> <u1> #f}}}");
   EXPECT_EQ(run.globals.tvar_counter.get(), 3);
-}
-
-TEST(CaseTypes, NodeWithoutRule) {
-  TypingRun run;
-  Node* n = make_node(node_subst(intern("a"), intern("b")), cons(run.node("1"), NodeList{nullptr}));
-  auto r = outcome_of([&](Console& c) { typing_nyi(c, n); });
-  EXPECT_EQ(r.out, pp_node_text(n) + fatal_text("typing NYI", to_printed_string(n)));
 }
 
 }  // namespace
