@@ -89,11 +89,25 @@ const TypeScheme* nvget_scheme(const TypingRules& rules, const Sexp* params) {
 }
 
 // Registration comes before the argument count is compared, so even a mismatching application numbers
-// its label.
-std::int64_t register_variant_label(Context& context, const Symbol* label) {
-  if (Maybe<std::int64_t> n = alist_lookup(context.variant_labels, label)) return *n;
-  const std::int64_t n = alist_length(context.variant_labels);
+// its label. A label's number is the count of entries before its own.
+std::int64_t register_variant_label(const TypingRules& rules, const Symbol* label) {
+  Context& context = *rules.context;
+  VariantLabelIndex& index = *rules.labels;
+  if (index.table != context.variant_labels) {
+    index.numbers.clear();
+    index.count = 0;
+    for (const auto& e : each(context.variant_labels)) {
+      index.numbers.emplace(e.key, e.value);
+      ++index.count;
+    }
+    index.table = context.variant_labels;
+  }
+  if (auto it = index.numbers.find(label); it != index.numbers.end()) return it->second;
+  const std::int64_t n = index.count;
   context.variant_labels = alist_entry(label, n, context.variant_labels);
+  index.table = context.variant_labels;
+  index.numbers.emplace(label, n);
+  ++index.count;
   return n;
 }
 
@@ -103,7 +117,7 @@ const TypeScheme* vcon_scheme(const TypingRules& rules, const Sexp* params, Node
   const Symbol* label = items[0]->sym;
   const std::int64_t n = items[1]->number;
   if (arity_out_of_range(n)) bad_params(sym::vcon);
-  const std::int64_t number = register_variant_label(*rules.context, label);
+  const std::int64_t number = register_variant_label(rules, label);
   // Checked here as well as by the rule, so that the scheme below is never built for a huge arity.
   if (static_cast<std::int64_t>(length(args)) != n) error1("wrong number of args to primapp", args);
   if (n > 0 && number > max_variant_label_with_fields) error1("too many variant labels", label);

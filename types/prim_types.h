@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <unordered_map>
 
 #include "core/list.h"
 #include "core/sexp.h"
@@ -26,6 +28,15 @@ struct SharedTvars {
   const Type* c;
 };
 
+// Beside the context's variant label table (an alist, newest first, kept for its order): the numbers by
+// label, so that registering a label does not scan the table. Rebuilt whenever the table is not the one
+// it was made from.
+struct VariantLabelIndex {
+  Alist<const Symbol*, std::int64_t> table = nullptr;
+  std::unordered_map<const Symbol*, std::int64_t> numbers;  // the newest entry of each label
+  std::int64_t count = 0;                                   // entries in the table
+};
+
 // What the primitive and case rules need of the type checker that calls them: the context (datatype
 // and variant label tables), the shared variables, the checker's own dispatch and its unifier, which
 // prints the type-error report and ends the run on a clash.
@@ -35,6 +46,7 @@ struct TypingRules {
   std::function<const Type*(Node*, TypeEnv)> type_of_star;
   // The node a mismatch report lists, then the two types.
   std::function<void(Node*, const Type*, const Type*)> unify;
+  std::shared_ptr<VariantLabelIndex> labels = std::make_shared<VariantLabelIndex>();
 };
 
 // Arities above this are refused as negative ones are: no runtime object is that large, and a
