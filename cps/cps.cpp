@@ -39,7 +39,7 @@ const Lenv* lenv_fat(std::int64_t label, const Lenv* next) {
 }
 
 Cps::Cps(Console& console_, Context& context_)
-    : console(console_), context(context_), functions(cons(CurrentFunction{sym::top, lenv_empty()}, List<CurrentFunction>{nullptr})) {}
+    : console(console_), context(context_), functions(cons(CurrentFunction{sym::top, nullptr, lenv_empty()}, List<CurrentFunction>{nullptr})) {}
 
 void mark_allocates(Cps& cps) { vars_set_flag_bang(cps.context, car(cps.functions).name, vflag_allocates); }
 

@@ -9,6 +9,9 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "core/console.h"
 #include "core/containers.h"
@@ -62,10 +65,11 @@ Address lexical_address(const Symbol* name, std::int64_t depth, const Lenv* env)
 
 // ---- The conversion's state --------------------------------------------------------------------------
 
-// One entry of the current-function stack: the function whose body is being compiled and the
-// environment its body is compiled in. The bottom entry is `top`, the program body.
+// One entry of the current-function stack: the function whose body is being compiled, its formals and
+// the environment its body is compiled in. The bottom entry is `top`, the program body.
 struct CurrentFunction {
   const Symbol* name;
+  List<const Symbol*> formals;
   const Lenv* env;
 };
 
@@ -78,6 +82,11 @@ struct Cps {
   List<CurrentFunction> functions;
   // Numbers the fatbar regions 0, 1, 2, ... in compilation order.
   std::int64_t fatbar_counter = 0;
+  // Beside the context's record type table (kept for its order): the tag of each label list.
+  std::map<std::vector<const Symbol*>, std::int64_t> record_tags;
+  // Beside the variant label table, which typing made final: the number of each label.
+  std::unordered_map<const Symbol*, std::int64_t> variant_numbers;
+  bool variant_numbers_made = false;
 
   // cont over this conversion's register allocator.
   const Cont* cont(RegList free, const Generator& generator) { return ombrel::cont(context, free, generator); }
