@@ -213,6 +213,17 @@ TEST(Compile, SelfTailCallsOfLocalFunctions) {
             "env 1 -> 0 ()\nlit 1 -> 1 (0)\nstor 1 1 0 0 -> 0 ()\nref 2 0 -> 1 (0)\ntail - 1 0\n");
 }
 
+TEST(Compile, CallFailures) {
+  CpsRun run;
+  Node* empty = make_node(node_call(), nullptr);
+  auto r = outcome_of([&](Console&) { run.compiled(true, empty, run.top, run.tail_k()); });
+  EXPECT_EQ(r.out, fatal_text("", "\"c-call: no function?\""));
+  // A self tail call whose callee is held in a register.
+  const Lenv* in_reg = lenv_reg(intern("f"), 2, run.top);
+  r = outcome_of([&](Console&) { run.compiled(true, self_call(run, "(f 1)"), in_reg, run.tail_k()); });
+  EXPECT_EQ(r.out, fatal_text("", "\"c-call function in register?\""));
+}
+
 TEST(Compile, Fatbar) {
   CpsRun run;
   EXPECT_EQ(run.program("(%fatbar #f (%fatbar #f 1 (%fail #f)) (%fatbar #f 3 4))"),
@@ -256,6 +267,12 @@ TEST(Compile, PrimitiveRewrites) {
   cset->type = run.types.undefined_type;
   EXPECT_EQ(run.compiled(true, cset, env, run.tail_k()),
             "lit 0 -> 0 ()\nref 0 2 -> 1 (0)\nref 0 1 -> 2 (1 0)\nprimop %cset #f string->int (2 0 1) -> 0 ()\nret 0\n");
+  get->subs->head->type = run.types.int_type;
+  auto bad = outcome_of([&](Console& c) {
+    Cps cps(c, run.context);
+    compile(cps, true, get, env, cps.cont(nullptr, gen_return));
+  });
+  EXPECT_EQ(bad.out, "unable to get record sig: int\n" + fatal_text("bad record sig", to_printed_string(run.types.int_type)));
   nth(cset->subs, 0)->type = written("(vector int)");
   auto r = outcome_of([&](Console&) { run.compiled(true, cset, env, run.tail_k()); });
   EXPECT_EQ(r.out, impossible());
