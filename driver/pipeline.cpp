@@ -7,6 +7,7 @@
 #include "core/fatal.h"
 #include "nodes/convert.h"
 #include "nodes/print.h"
+#include "types/infer.h"
 
 namespace ombrel {
 
@@ -36,6 +37,11 @@ std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol
   return std::nullopt;
 }
 
+namespace {
+// Datatype objects come from the form transformer; until it is wired in, no datatype exists to ask.
+const TypeScheme* alt_scheme_of(const Datatype*, const Symbol*) { missing_pass("form transformer"); }
+}  // namespace
+
 Passes pipeline_passes() {
   // Scaffolding: each entry becomes its pass as the pass lands.
   return {
@@ -48,7 +54,7 @@ Passes pipeline_passes() {
       [](Context& context, Node* tree) { build_dependency_graph(tree, context); },
       [](const DependencyGraph* graph) { return strongly_connected_components(graph); },
       [](Console& console, const Node* tree) { pp_node(console, tree); },
-      [](Console&, Context&, Node*) { missing_pass("type inference"); },
+      [](Console& console, Context& context, Node* tree) { type_program(console, context, tree, alt_scheme_of); },
       [](Context&, Node*) -> const Insn* { missing_pass("CPS conversion"); },
   };
 }
