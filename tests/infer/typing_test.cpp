@@ -412,3 +412,33 @@ TEST(Fix, InitTypeFieldKeepsWhatTypingReturned) {
 
 }  // namespace
 }  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+TEST(EnvIndex, AnswersAsTheListWalkDoes) {
+  test::InferRun run;
+  EnvIndex index;
+  const TypeScheme* schemes[8];
+  for (auto& s : schemes) s = mono_scheme(new_tvar());
+  const Symbol* names[5];
+  for (int i = 0; i < 5; ++i) names[i] = intern("n" + std::to_string(i));
+  // A tree of environments: each new one extends a pseudo-randomly chosen earlier one.
+  std::vector<TypeEnv> envs{nullptr};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  for (int i = 0; i < 3000; ++i) {
+    TypeEnv base = envs[next() % envs.size()];
+    envs.push_back(index.extend(names[next() % 5], schemes[next() % 8], base));
+  }
+  // One environment behind a foreign entry is walked as a list.
+  envs.push_back(index.extend(names[0], schemes[0], tenv_extend(names[1], schemes[1], envs.back())));
+  for (TypeEnv e : envs)
+    for (const Symbol* n : names) {
+      Maybe<const TypeScheme*> want = alist_lookup(e, n);
+      ASSERT_EQ(index.lookup(n, e), want ? *want : nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace ombrel
