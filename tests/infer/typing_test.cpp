@@ -6,6 +6,9 @@
 #include "tests/infer/infer_fixture.h"
 #include "types/infer.h"
 #include "types/resolve.h"
+#include "types/unify.h"
+#include "core/entry.h"
+#include "types/node_report.h"
 
 namespace ombrel {
 namespace {
@@ -27,7 +30,6 @@ const TypeScheme* alt_scheme(const Datatype* d, const Symbol* alt) {
   return type_scheme(types_of({a}), P("arrow", {l}));
 }
 
-const TypeScheme* no_datatypes(const Datatype*, const Symbol*) { return nullptr; }
 
 struct Typing : InferRun {
   Console console;
@@ -440,5 +442,25 @@ TEST(EnvIndex, AnswersAsTheListWalkDoes) {
     }
 }
 
+}  // namespace
+}  // namespace ombrel
+
+namespace ombrel {
+namespace {
+TEST(Reports, CyclicTypeInANodeObjectEnds) {
+  EXPECT_EQ(on_big_stack([] {
+    test::InferRun run;
+    Console c;
+    c.capture();
+    const Type* a = new_tvar();
+    unify(c, test::lit(0), a, test::P("list", {a}));
+    Node* x = test::lit(1);
+    x->type = a;
+    std::string out = testing::outcome_of([&](Console&) { error1("m", x); }).out;
+    EXPECT_NE(out.find("{u3 0 1 1 () {u2 {u1 1}} {u0 0 {u2 <u1> {u0 {u1 list (...) {u2 <u1> <u1> #f}}} #f}}}"),
+              std::string::npos) << out;
+    return 0;
+  }), 0);
+}
 }  // namespace
 }  // namespace ombrel
