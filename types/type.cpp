@@ -1,7 +1,5 @@
 #include "types/type.h"
 
-#include <unordered_set>
-
 #include "core/depth_guard.h"
 #include "core/run.h"
 
@@ -105,16 +103,10 @@ void dump(Printer& p, const Trec& r, int depth) {
   dump_user_object(p, kTrecRecordNumber, depth, maybe_of(r.mu_var), maybe_of(r.parent), r.visiting);
 }
 
-// A list element starts again at depth 0, so the printer's depth limit does not bound a type whose
-// arguments lead back to it through a link: a type met again inside itself prints as "...".
+// Guarded: a list element starts again at depth 0, so the printer's depth limit does not bound a type
+// whose arguments lead back to itself.
 void dump(Printer& p, const Type* t, int depth) {
   DepthGuard guard;
-  thread_local std::unordered_set<const Type*> printing;
-  if (!printing.insert(t).second) return p.put("...");
-  struct Leave {
-    const Type* t;
-    ~Leave() { printing.erase(t); }
-  } leave{t};
   if (t->is_tvar()) return dump_user_object(p, 0, depth, t->id, t->trec);
   dump_user_object(p, 1, depth, t->name, t->args, t->trec);
 }

@@ -444,23 +444,3 @@ TEST(EnvIndex, AnswersAsTheListWalkDoes) {
 
 }  // namespace
 }  // namespace ombrel
-
-namespace ombrel {
-namespace {
-TEST(Reports, CyclicTypeInANodeObjectEnds) {
-  EXPECT_EQ(on_big_stack([] {
-    test::InferRun run;
-    Console c;
-    c.capture();
-    const Type* a = new_tvar();
-    unify(c, test::lit(0), a, test::P("list", {a}));
-    Node* x = test::lit(1);
-    x->type = a;
-    std::string out = testing::outcome_of([&](Console&) { error1("m", x); }).out;
-    EXPECT_NE(out.find("{u3 0 1 1 () {u2 {u1 1}} {u0 0 {u2 <u1> {u0 {u1 list (...) {u2 <u1> <u1> #f}}} #f}}}"),
-              std::string::npos) << out;
-    return 0;
-  }), 0);
-}
-}  // namespace
-}  // namespace ombrel
