@@ -1,5 +1,6 @@
 #include "driver/driver.h"
 
+#include "backend/backend_globals.h"
 #include "core/entry.h"
 #include "core/run.h"
 #include "driver/c_compiler.h"
@@ -41,8 +42,8 @@ int run_compiler(Console& console, int argc, const char* const* argv, std::strin
       console,
       [&](Console& c) {
         Globals globals(argc, argv);
-        // The base types, before any pass parses a written type.
         TypeGlobals types(globals.tvar_counter);
+        BackendGlobals backend;
         main_program(c, globals, stages);
       },
       tick_line);

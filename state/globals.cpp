@@ -23,42 +23,10 @@ Globals::Globals(int argc, const char* const* argv) : previous_(detail::current_
   match_error_form = default_form(sym::match_error);
   fail_form = default_form(sym::fail);
 
-  ListBuilder<const Symbol*> names;
-  for (const Symbol* s : {sym::uint8_t_, sym::uint16_t_, sym::uint32_t_, sym::uint64_t_, sym::int8_t_,
-                          sym::int16_t_, sym::int32_t_, sym::int64_t_})
-    names.push(s);
-  c_integer_type_names = names.finish();
-
-  for (int c = 32; c <= 126; ++c) printable[c] = true;
-
   detail::current_globals = this;
 }
 
 Globals::~Globals() { detail::current_globals = previous_; }
-
-void Globals::set_base_types(const Type* int_, const Type* char_, const Type* string_, const Type* undefined_,
-                             const Type* bool_, const Type* symbol_, const Type* placeholder) {
-  int_type = int_;
-  char_type = char_;
-  string_type = string_;
-  undefined_type = undefined_;
-  bool_type = bool_;
-  symbol_type = symbol_;
-  placeholder_type = placeholder;
-  // Each added at the front, so the table reads int, char, string, undefined, symbol.
-  Alist<const Symbol*, const Type*> table = nullptr;
-  table = alist_entry(sym::symbol, symbol_, table);
-  table = alist_entry(sym::undefined, undefined_, table);
-  table = alist_entry(sym::string, string_, table);
-  table = alist_entry(sym::char_, char_, table);
-  table = alist_entry(sym::int_, int_, table);
-  base_type_table = table;
-}
-
-std::string_view Globals::new_label() {
-  const std::int64_t n = label_counter_.inc();
-  return string_concat(cons(std::string_view("L"), cons(int_to_string(n), List<std::string_view>{nullptr})));
-}
 
 std::string_view getenv_or(std::string_view name, std::string_view default_value) {
   const char* value = std::getenv(zero_terminate(name).data());

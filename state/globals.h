@@ -2,7 +2,6 @@
 // across all passes. One Globals object is made per run, before the command line is looked at, and the
 // passes reach it through globals(); a second run in the same process starts again from the same values.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +12,6 @@
 #include "core/sexp.h"
 
 namespace ombrel {
-
-// Defined by the type representation.
-struct Type;
 
 // Bit numbers of the flags in a variable's usage record; a flag's mask is 1 << its number.
 inline constexpr int vflag_recursive = 0;
@@ -62,21 +58,6 @@ class Globals {
   Counter match_var_counter{0};
   Counter node_id_counter{0};
 
-  // The base types and the placeholder type "?" are single objects that every user shares; they are
-  // made by the type representation (`pred` with no arguments) and handed over with set_base_types.
-  const Type* int_type = nullptr;
-  const Type* char_type = nullptr;
-  const Type* string_type = nullptr;
-  const Type* undefined_type = nullptr;
-  const Type* bool_type = nullptr;
-  const Type* symbol_type = nullptr;
-  const Type* placeholder_type = nullptr;
-  // Name to base type for the type parser: int, char, string, undefined, symbol; bool has no entry.
-  Alist<const Symbol*, const Type*> base_type_table = nullptr;
-
-  void set_base_types(const Type* int_, const Type* char_, const Type* string_, const Type* undefined_,
-                      const Type* bool_, const Type* symbol_, const Type* placeholder);
-
   // (%match-error #f) and (%fail #f): the match compiler recognises them by identity, so every default
   // and failure form the compiler inserts is one of these two objects, never a copy.
   const Sexp* match_error_form = nullptr;
@@ -85,21 +66,7 @@ class Globals {
   // The simple-rewrite pass's count of the pass under way.
   std::int64_t rewrite_counter = 0;
 
-  // uint8_t ... uint64_t, then int8_t ... int64_t.
-  List<const Symbol*> c_integer_type_names = nullptr;
-
-  // Cleared by the environment emitter after the first environment it writes.
-  bool first_environment = true;
-
-  // The bytes that the C string escaper writes unchanged: codes 32 to 126.
-  std::array<bool, 256> printable{};
-  bool printable_p(int code) const { return code >= 0 && code < 256 && printable[code]; }
-
-  // "L0", "L1", ... in the order asked for; no two alike in a run.
-  std::string_view new_label();
-
  private:
-  Counter label_counter_{0};
   Globals* previous_;
 };
 

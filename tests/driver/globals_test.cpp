@@ -24,25 +24,13 @@ TEST(Globals, StartValuesAndCountersOfARun) {
   EXPECT_EQ(g.node_id_counter.inc(), 0);
   EXPECT_EQ(g.node_id_counter.get(), 1);
   EXPECT_EQ(g.rewrite_counter, 0);
-  EXPECT_TRUE(g.first_environment);
   EXPECT_EQ(session.symbols.counter(), 94);
-
-  std::vector<std::string_view> labels;
-  for (int i = 0; i < 11; ++i) labels.push_back(g.new_label());
-  EXPECT_EQ(labels[0], "L0");
-  EXPECT_EQ(labels[1], "L1");
-  EXPECT_EQ(labels[10], "L10");
-
-  EXPECT_EQ(to_printed_string(g.c_integer_type_names),
-            "(uint8_t uint16_t uint32_t uint64_t int8_t int16_t int32_t int64_t)");
-  EXPECT_EQ(g.c_integer_type_names->head, sym::uint8_t_);
 }
 
 TEST(Globals, ASecondRunStartsAfresh) {
   for (int run = 0; run < 2; ++run) {
     Session session;
     Globals g(2, kArgs);
-    EXPECT_EQ(g.new_label(), "L0");
     EXPECT_EQ(g.node_id_counter.inc(), 0);
     EXPECT_EQ(intern("fresh-name")->index, 94);
   }
@@ -59,30 +47,6 @@ TEST(Globals, DefaultFormsAreSingleObjects) {
   const Sexp* lookalike = sexp_list(cons(sexp_symbol(sym::fail), cons(sexp_bool(false), SexpList{nullptr})));
   EXPECT_NE(lookalike, g.fail_form);
   EXPECT_EQ(to_printed_string(lookalike), to_printed_string(g.fail_form));
-}
-
-TEST(Globals, BaseTypeTableOrderWithoutBool) {
-  Session session;
-  Globals g(2, kArgs);
-  // Stand-ins with distinct addresses: only identity matters to the table.
-  static const char stand_in[7] = {};
-  auto t = [](int i) { return reinterpret_cast<const Type*>(&stand_in[i]); };
-  g.set_base_types(t(0), t(1), t(2), t(3), t(4), t(5), t(6));
-  std::vector<std::string_view> names;
-  for (const auto& entry : each(g.base_type_table)) names.push_back(entry.key->name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"int", "char", "string", "undefined", "symbol"}));
-  EXPECT_EQ(*alist_lookup(g.base_type_table, sym::int_), g.int_type);
-  EXPECT_EQ(*alist_lookup(g.base_type_table, sym::symbol), t(5));
-  EXPECT_FALSE(alist_lookup(g.base_type_table, sym::bool_));
-  EXPECT_EQ(g.bool_type, t(4));
-  EXPECT_EQ(g.placeholder_type, t(6));
-}
-
-TEST(Globals, PrintableClass) {
-  Session session;
-  Globals g(2, kArgs);
-  for (int c = 0; c < 256; ++c) EXPECT_EQ(g.printable_p(c), c >= 32 && c <= 126) << c;
-  EXPECT_FALSE(g.printable_p(kEofChar));
 }
 
 TEST(Globals, CommandLineRecordCopiesEveryArgument) {

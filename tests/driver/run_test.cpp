@@ -1,6 +1,7 @@
 // Whole runs: the ombrelc executable as a process from a run directory, and in-process runs.
 #include <gtest/gtest.h>
 
+#include "backend/backend_globals.h"
 #include "core/fatal.h"
 #include "front/sexp_print.h"
 #include "driver/driver.h"
@@ -172,7 +173,7 @@ Stages whole_run_stages() {
         out.write_string("register object * r" + std::to_string(context.registers.get_max()) + ";");
       },
       [](OutputFile& out, const Context&, const Insn*) {
-        out.write_string(std::string("goto ") + std::string(globals().new_label()) + ";");
+        out.write_string(std::string("goto ") + std::string(backend_globals().new_label()) + ";");
         out.write_string("Lreturn:");
         out.write_string("return (zolt_int) result;");
         out.dedent();
