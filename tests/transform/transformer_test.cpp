@@ -431,7 +431,7 @@ TEST(Mends, ADuplicateDefinitionEndsTheRunBeforeAnyInitIsExpanded) {
 
 // ---- Depth ---------------------------------------------------------------------------------------------
 
-TEST(Depth, DeepNestingExpandsAndEndlessMacrosMeetTheBound) {
+TEST(Depth, DeepNestingExpands) {
   const int status = on_big_stack([] {
     const int n = 100000;
     std::string deep;
@@ -443,6 +443,18 @@ TEST(Depth, DeepNestingExpandsAndEndlessMacrosMeetTheBound) {
     int depth = 0;
     for (; r->is(SexpKind::List); r = r->items->tail->tail->head) ++depth;
     EXPECT_EQ(depth, n);
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Depth, EndlessMacrosMeetTheBound) {
+#if defined(__SANITIZE_ADDRESS__)
+  // Unwinding from a stack this deep is past what AddressSanitizer tracks: it reports false errors.
+  GTEST_SKIP();
+#endif
+  const int status = on_big_stack([] {
+    TransformRun run;
     auto endless = run.outcome("(defmacro m (_) -> (m)) (m) 1");
     EXPECT_EQ(endless.out, fatal_text("macro expansion too deep", "\"(m)\""));
     return 0;
