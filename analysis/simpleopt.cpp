@@ -105,7 +105,7 @@ Node* simpleopt(Node* node) {
     node = replacement;
   }
   --counter;
-  node->subs = map([](Node* sub) { return simpleopt(sub); }, node->subs);
+  node->subs = map_subs([](Node* sub) { return simpleopt(sub); }, node->subs);
   return node;
 }
 

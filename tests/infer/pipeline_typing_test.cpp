@@ -30,7 +30,7 @@ testing::Outcome run_core(std::string_view core, bool verbose = false) {
     quiet.capture();
     const Sexp* form = read_string(quiet, core)->head;
     Passes passes = pipeline_passes();
-    passes.transform = [form](Context&, SpecialFormTable, const Sexp*) { return form; };
+    passes.transform = [form](Console&, Context&, SpecialFormTable, const Sexp*) { return form; };
     run_pipeline(c, context, make_special_form_table(), sexp_list(SexpList{nullptr}), passes);
   });
 }
