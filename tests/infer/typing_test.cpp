@@ -444,3 +444,40 @@ TEST(EnvIndex, AnswersAsTheListWalkDoes) {
 
 }  // namespace
 }  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+using namespace test;
+
+TEST(SharedNodes, TypedAtEveryPlaceKeepingTheLast) {
+  InferRun run;
+  Console c;
+  c.capture();
+  Node* v = make_node(node_literal(literal_vector(nullptr)), nullptr);
+  Node* root = seq({v, v});
+  Typer typer(c, run.context, root, nullptr);
+  typer.type_node_bang(root, nullptr);
+  // t3 at the first place, t4 at the second.
+  EXPECT_EQ(type_repr(v->type), "vector(t4)");
+  EXPECT_EQ(root->type, v->type);
+}
+
+TEST(DeepTrees, TypeAndResolveOnTheBigStack) {
+  EXPECT_EQ(on_big_stack([] {
+    InferRun run;
+    Console c;
+    c.capture();
+    // ((lambda (x0) ((lambda (x1) ... x0 ...) 1)) 1), 20000 levels.
+    const int depth = 20000;
+    Node* body = ref("x0");
+    for (int i = depth - 1; i >= 0; --i) body = call({fn("f", {"x" + std::to_string(i)}, body), lit(i)});
+    type_program(c, run.context, body, nullptr);
+    EXPECT_EQ(type_repr(body->type), "int");
+    EXPECT_EQ(type_repr(body->subs->head->type), "int->int");
+    return 0;
+  }), 0);
+}
+
+}  // namespace
+}  // namespace ombrel
