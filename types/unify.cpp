@@ -133,13 +133,20 @@ class Unifier {
     std::int64_t labels = 0;
     const Type* tail = nullptr;  // the open rest at the end, if the row ends in one
   };
+  static bool is_entry(const Type* t) { return t->is_pred(sym::rlabel) && length(t->args) == 3; }
+  static const Type* rest_of(const Type* entry) { return type_find(arg(entry, 2)); }
   static Chain chain(const Type* row) {
     Chain c;
     const Type* t = type_find(row);
-    // Bounded: a row may lead back to itself through its links.
-    for (std::int64_t steps = 0; steps < 100000 && t->is_pred(sym::rlabel) && length(t->args) == 3; ++steps) {
+    // A row may lead back to itself through its links: a second walker at twice the pace meets the
+    // first on a cycle, and such a row has no open tail.
+    const Type* fast = t;
+    while (is_entry(t)) {
       ++c.labels;
-      t = type_find(arg(t, 2));
+      t = rest_of(t);
+      for (int i = 0; i < 2 && fast && is_entry(fast); ++i) fast = rest_of(fast);
+      if (fast && fast == t && is_entry(t)) return c;
+      if (fast && !is_entry(fast)) fast = nullptr;
     }
     if (t->is_tvar()) c.tail = t;
     return c;
