@@ -281,6 +281,33 @@ TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
   EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
 }
 
+// A source named like a runtime file would have its C file written through the root's link into the
+// runtime: the run stops before the file is opened, and the runtime is untouched.
+TEST(Run, SourceNamedLikeARuntimeFile) {
+  RunDir dir({.template_links = false, .prelude = true});
+  for (const char* f : {"header.c", "zolt.h", "gc.c", "rdtsc.h"}) {
+    dir.write(std::string("runtime/") + f, f == std::string("header.c") ? kRunTemplate : "/* gc */\n");
+    std::filesystem::create_symlink(std::filesystem::path("runtime") / f, dir / f);
+  }
+  EnvVars env({{"CC", "touch compiler-ran;"}});
+  for (std::string name : {"header", "gc"}) {
+    dir.write(name + ".scm", "(define x 1)\n");
+    WholeRun r = whole_run(dir, {(name + ".scm").c_str()});
+    EXPECT_EQ(r.out, "reading file \"" + name + ".scm\"\nreading file \"self/selfmac.scm\"\n" + kQuietPasses +
+                         fatal_text("C file is a runtime file", "\"" + name + ".c\""));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / (name + ".c")));
+  }
+  EXPECT_EQ(dir.read("runtime/header.c"), kRunTemplate);
+  EXPECT_EQ(dir.read("runtime/gc.c"), "/* gc */\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
+  // The same directory still compiles a program of any other name.
+  dir.write("prog.scm", "(define x 1)\n");
+  WholeRun ok = whole_run(dir, {"prog.scm", "-c"});
+  EXPECT_EQ(ok.status, 14);
+  EXPECT_EQ(ok.c_file, kRunCFile);
+}
+
 TEST(Run, InProcessUsage) {
   const char* argv[] = {"ombrelc"};
   Console console;
