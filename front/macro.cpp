@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/print.h"
 #include "front/sexp_equal.h"
@@ -39,6 +40,7 @@ void collect_list_bindings(SexpList patterns, SexpList forms, ListBuilder<const 
 }
 
 void collect_bindings(const Sexp* pattern, const Sexp* form, ListBuilder<const Sexp*>& out) {
+  DepthGuard guard;
   if (pattern->is(SexpKind::Symbol)) {
     out.push(sexp_list(list2(pattern, form)));
   } else if (pattern->is(SexpKind::List) && form->is(SexpKind::List)) {
@@ -47,6 +49,7 @@ void collect_bindings(const Sexp* pattern, const Sexp* form, ListBuilder<const S
 }
 
 void collect_nestings(const Sexp* element, ListBuilder<const Sexp*>& out) {
+  DepthGuard guard;
   if (element->is(SexpKind::Symbol)) {
     out.push(element);
     return;
@@ -64,6 +67,7 @@ void collect_nestings(const Sexp* element, ListBuilder<const Sexp*>& out) {
 }  // namespace
 
 bool matches_pattern_p(const Sexp* pattern, const Sexp* form) {
+  DepthGuard guard;
   switch (pattern->kind) {
     case SexpKind::List:
       return form->is(SexpKind::List) && matches_list_p(pattern->items, form->items);
@@ -105,6 +109,7 @@ SexpList get_ellipsis_nestings(const Sexp* element) {
 }
 
 bool intersect_p(const Sexp* a, const Sexp* b) {
+  DepthGuard guard;
   if (a->is(SexpKind::Symbol) && b->is(SexpKind::Symbol)) return a->sym == b->sym;
   if (!a->is(SexpKind::List) || !b->is(SexpKind::List)) return false;
   for (SexpList x = a->items; x; x = x->tail) {
@@ -133,6 +138,7 @@ SexpList sexp_append(const Sexp* a, SexpList b) {
 }
 
 const Sexp* expand_pattern(const Sexp* templ, SexpList environment) {
+  DepthGuard guard;
   if (templ->is(SexpKind::List)) return sexp_list(expand_list(templ->items, environment));
   if (!templ->is(SexpKind::Symbol)) return templ;
   for (; environment; environment = environment->tail) {

@@ -93,6 +93,45 @@ TEST(Run, MissingSource) {
   EXPECT_EQ(r.out, "reading file \"a.b.scm\"\n" + fatal_text("open() failed", "\"a.b.scm\\0x00\""));
 }
 
+// The address sanitizer reserves more address space than the limit below allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
+#endif
+
+// Nesting the stack cannot hold ends the run with the report, never with a signal; what fits is read.
+TEST(Run, DeepNesting) {
+  RunDir dir;
+  const std::string stop = fatal_text("pass not built yet:", "\"form transformer\"");
+  struct Case {
+    int levels;
+    rlim_t address_space;  // 0: the limits the test runs with
+    bool fits;
+  } cases[] = {
+      {100000, 0, true},
+      {40000, 70000 * 1024, true},
+      {2000000, 70000 * 1024, false},
+      {2000000, 1000000 * 1024, true},
+  };
+  for (const auto& c : cases) {
+    if (c.address_space && kAsan) continue;
+    SCOPED_TRACE(std::to_string(c.levels) + " levels under " + std::to_string(c.address_space));
+    dir.write("deep.scm", std::string(c.levels, '(') + std::string(c.levels, ')') + "\n");
+    std::vector<testing::ResourceLimit> limits;
+    if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
+    auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
+    const std::string reading = "reading file \"deep.scm\"\n";
+    if (c.fits) {
+      EXPECT_EQ(r.out, reading + "reading file \"self/selfmac.scm\"\n" + stop);
+    } else {
+      EXPECT_EQ(r.out.rfind(reading + "\nnesting too deep \n***\nRuntime Error, halting: ", 0), 0u) << r.out;
+    }
+    EXPECT_NE(r.status, -1);
+    EXPECT_NE(r.status, 0);
+  }
+}
+
 TEST(Run, AFailedRunLeavesTheOldCFileAlone) {
   RunDir dir;
   dir.write("prog.scm", "(define x\n");
