@@ -173,10 +173,14 @@ const MacroClause* macro_clause(const Sexp* pattern, const Sexp* templ) {
 
 namespace {
 thread_local std::int64_t expansion_depth = 0;
-}
+
+// A use can share its parts (an expansion that doubles its argument at each step), so the text in a
+// report is built only as far as the printed string can show, with room to spare.
+constexpr std::size_t kUseTextChars = 4000;
+}  // namespace
 
 ExpansionDepth::ExpansionDepth(const Sexp* use) {
-  if (expansion_depth >= kMaxExpansionDepth) error1("macro expansion too deep", repr(use));
+  if (expansion_depth >= kMaxExpansionDepth) error1("macro expansion too deep", repr_up_to(use, kUseTextChars));
   ++expansion_depth;
 }
 
@@ -188,7 +192,7 @@ const Sexp* Macro::apply(const Sexp* use) const {
   for (const MacroClause* c : each(clauses)) {
     if (matches_pattern_p(c->pattern, use)) return expand_pattern(c->templ, get_bindings(c->pattern, use));
   }
-  error1("no matching clause for macro", repr(use));
+  error1("no matching clause for macro", repr_up_to(use, kUseTextChars));
 }
 
 void Macro::unread_macro(Console& console) const {
