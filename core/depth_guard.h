@@ -21,11 +21,10 @@ class DepthGuard {
   // Levels currently held on this thread.
   static std::int64_t depth() { return depth_; }
 
+ private:
   // The room kept below the lowest level for the report and for the calls a walk makes between two
   // levels, on a stack of `stack_bytes` usable bytes.
   static std::size_t reserve_for(std::size_t stack_bytes);
-
- private:
   // The lowest stack address a walk may reach on this thread, found once per thread.
   static const char* limit() {
     if (!limit_) limit_ = find_limit();

@@ -132,6 +132,18 @@ TEST(Run, DeepNesting) {
   }
 }
 
+// Sixteen million levels fit a machine with some 8 GiB to spare; the run takes several seconds and about
+// 4.5 GB, too much for the suite. Run by hand:
+//   driver_test --gtest_also_run_disabled_tests --gtest_filter=Run.DISABLED_SixteenMillionLevels
+TEST(Run, DISABLED_SixteenMillionLevels) {
+  RunDir dir;
+  constexpr int kLevels = 16000000;
+  dir.write("deep.scm", std::string(kLevels, '(') + std::string(kLevels, ')') + "\n");
+  auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path());
+  EXPECT_EQ(r.out, "reading file \"deep.scm\"\nreading file \"self/selfmac.scm\"\n" +
+                       fatal_text("pass not built yet:", "\"form transformer\""));
+}
+
 TEST(Run, AFailedRunLeavesTheOldCFileAlone) {
   RunDir dir;
   dir.write("prog.scm", "(define x\n");
