@@ -5,7 +5,8 @@
 
 namespace ombrel {
 
-// The machine's memory in bytes; 0 when the system does not say.
+// The machine's memory in bytes, or the memory control group's limit when smaller; 0 when the system
+// does not say.
 std::size_t physical_memory();
 
 // The address space the process may still map under its limit (RLIMIT_AS); SIZE_MAX without a limit.
