@@ -24,7 +24,7 @@ using test::sx;
 
 const char* const kArgs[] = {"ombrelc"};
 
-class Match : public ::testing::Test {
+class PatternMatch : public ::testing::Test {
  protected:
   Session session;
   Globals g{1, kArgs};
@@ -65,7 +65,7 @@ class Match : public ::testing::Test {
 
 // ---- Parsing -------------------------------------------------------------------------------------------
 
-TEST_F(Match, KindTable) {
+TEST_F(PatternMatch, KindTable) {
   struct Case {
     const char* text;
     const char* pattern;
@@ -109,7 +109,7 @@ TEST_F(Match, KindTable) {
   for (const Case& c : cases) EXPECT_EQ(to_printed_string(kind(sx(c.text))), c.pattern) << c.text;
 }
 
-TEST_F(Match, QuotedSymbolIsANewSexp) {
+TEST_F(PatternMatch, QuotedSymbolIsANewSexp) {
   const Sexp* q = sx("'x");
   const Pattern* p = kind(q);
   EXPECT_NE(p->literal, q->items->tail->head);
@@ -118,7 +118,7 @@ TEST_F(Match, QuotedSymbolIsANewSexp) {
   EXPECT_EQ(kind(s)->literal, s);
 }
 
-TEST_F(Match, ParseRulesSplitsAtArrows) {
+TEST_F(PatternMatch, ParseRulesSplitsAtArrows) {
   struct Case {
     const char* items;
     const char* rules;
@@ -134,7 +134,7 @@ TEST_F(Match, ParseRulesSplitsAtArrows) {
   for (const Case& c : cases) EXPECT_EQ(to_printed_string(parse_rules(identity, items(c.items))), c.rules) << c.items;
 }
 
-TEST_F(Match, BodiesAreExpandedAsTheirArrowIsReached) {
+TEST_F(PatternMatch, BodiesAreExpandedAsTheirArrowIsReached) {
   std::vector<std::string> log;
   SexpExpander logging = [&](const Sexp* s) {
     log.push_back("expand " + repr(s));
@@ -148,21 +148,21 @@ TEST_F(Match, BodiesAreExpandedAsTheirArrowIsReached) {
 
 // ---- The column algorithm -------------------------------------------------------------------------------
 
-TEST_F(Match, WorkedExampleOfTheEntry) {
+TEST_F(PatternMatch, WorkedExampleOfTheEntry) {
   draw_to(1);
   auto result = compile_pattern(context, identity, vars("m0"), items("(:ok v) -> A x -> B"));
   EXPECT_EQ(to_printed_string(result.first), "(m0)");
   EXPECT_EQ(repr(result.second), "(%fatbar #f (vcase m0 ((:ok m1) (let_subst (v m1) A))) (let_subst (x m0) B))");
 }
 
-TEST_F(Match, WorkedExampleOfConstructorGroups) {
+TEST_F(PatternMatch, WorkedExampleOfConstructorGroups) {
   declare("t", {{"a", 1}, {"b", 2}, {"c", 0}});
   draw_to(1);
   EXPECT_EQ(compile("m0", "(t:b x _) -> E1 (t:a y) -> E2 (t:b _ _) -> E3"),
             "(vcase t m0 ((:a m1) (let_subst (y m1) E2)) ((:b m2 _) (let_subst (x m2) E1)) (else (%match-error #f)))");
 }
 
-TEST_F(Match, ConstructorGroups) {
+TEST_F(PatternMatch, ConstructorGroups) {
   declare("t", {{"a", 1}, {"b", 2}, {"c", 0}});
   declare("bool", {{"true", 0}, {"false", 0}});
   struct Case {
@@ -192,7 +192,7 @@ TEST_F(Match, ConstructorGroups) {
   }
 }
 
-TEST_F(Match, ThreeDefaultsToldApart) {
+TEST_F(PatternMatch, ThreeDefaultsToldApart) {
   declare("t", {{"a", 1}, {"b", 2}, {"c", 0}});
   const Sexp* lookalike = sx("(%match-error #f)");
   const Sexp* written_fail = sx("(%fail #f)");
@@ -224,7 +224,7 @@ TEST_F(Match, ThreeDefaultsToldApart) {
             "(%fatbar #f (if (eq? m0 (quote 1)) A (%fail #f)) (%fail #f))");
 }
 
-TEST_F(Match, GroupsAreTriedInRuleOrder) {
+TEST_F(PatternMatch, GroupsAreTriedInRuleOrder) {
   // variable, constructor, variable: three groups, the first outermost.
   EXPECT_EQ(compile("m0", "x -> A (:k) -> B y -> C"), "(let_subst (x m0) A)");
   EXPECT_EQ(compile("m0 m1", "(:k) 1 -> A 2 _ -> B"),
@@ -232,7 +232,7 @@ TEST_F(Match, GroupsAreTriedInRuleOrder) {
             "(%fatbar #f (if (eq? m0 (quote 2)) B (%fail #f)) (%match-error #f)))");
 }
 
-TEST_F(Match, VariableGroups) {
+TEST_F(PatternMatch, VariableGroups) {
   EXPECT_EQ(compile("m0", "_ -> B"), "B");
   EXPECT_EQ(compile("m0", "x -> B"), "(let_subst (x m0) B)");
   EXPECT_EQ(compile("m0", "m0 -> B"), "(let_subst (m0 m0) B)");
@@ -243,7 +243,7 @@ TEST_F(Match, VariableGroups) {
   EXPECT_EQ(compiler.compile_match(nullptr, nullptr, g.fail_form), g.fail_form);
 }
 
-TEST_F(Match, LiteralChains) {
+TEST_F(PatternMatch, LiteralChains) {
   const Sexp* d = sx("D");
   struct Case {
     const char* vars;
@@ -267,7 +267,7 @@ TEST_F(Match, LiteralChains) {
   EXPECT_EQ(fatbar(g.fail_form, g.fail_form), g.fail_form);
 }
 
-TEST_F(Match, RepeatedLiteralKeepsTheEarlierRuleFirst) {
+TEST_F(PatternMatch, RepeatedLiteralKeepsTheEarlierRuleFirst) {
   // 1 heads two runs: the first run is tried first, so 1 gives A.
   EXPECT_EQ(repr(compile_with("m0", "1 -> A 2 -> B 1 -> C", g.match_error_form)),
             "(%fatbar #f (if (eq? m0 (quote 1)) A (%fail #f)) (%fatbar #f (if (eq? m0 (quote 2)) B (%fail #f)) "
@@ -283,7 +283,7 @@ TEST_F(Match, RepeatedLiteralKeepsTheEarlierRuleFirst) {
             "(%fail #f))))");
 }
 
-TEST_F(Match, RecordGroups) {
+TEST_F(PatternMatch, RecordGroups) {
   struct Case {
     const char* vars;
     const char* items;
@@ -300,7 +300,7 @@ TEST_F(Match, RecordGroups) {
   for (const Case& c : cases) EXPECT_EQ(compile(c.vars, c.items), c.code) << c.items;
 }
 
-TEST_F(Match, FreshVariablesAreNumberedInDrawingOrder) {
+TEST_F(PatternMatch, FreshVariablesAreNumberedInDrawingOrder) {
   // A two-pattern clause definition that first uses the counter.
   auto plain = compile_pattern(context, identity, nullptr, items("a b -> X"));
   EXPECT_EQ(to_printed_string(plain.first), "(m0 m1)");
@@ -326,7 +326,7 @@ TEST_F(Match, FreshVariablesAreNumberedInDrawingOrder) {
 
 // ---- Reports --------------------------------------------------------------------------------------------
 
-TEST_F(Match, Reports) {
+TEST_F(PatternMatch, Reports) {
   declare("t", {{"a", 1}, {"b", 2}, {"c", 0}});
   declare("u", {{"x", 0}});
   struct Case {
@@ -363,13 +363,13 @@ TEST_F(Match, Reports) {
   }
 }
 
-TEST_F(Match, ReportStatuses) {
+TEST_F(PatternMatch, ReportStatuses) {
   EXPECT_EQ(run([&] { compile("a", "{a=p} -> A {b=q} -> B"); }).status, 1);
   EXPECT_EQ(run([&] { compile("a", "(:k x) -> 0 (:k) -> 1"); }).status, 1);
   EXPECT_EQ(run([&] { compile("a", "1 2 -> A"); }).status, 3);
 }
 
-TEST_F(Match, AccessorsAndStack) {
+TEST_F(PatternMatch, AccessorsAndStack) {
   const Pattern* v = pattern_variable(intern("x"));
   const Pattern* l = pattern_literal(sx("1"));
   struct Case {
@@ -404,7 +404,7 @@ TEST_F(Match, AccessorsAndStack) {
   EXPECT_EQ(s->get()->head, r1);
 }
 
-TEST_F(Match, CollectGroupsByFirstMeetingNewestFirst) {
+TEST_F(PatternMatch, CollectGroupsByFirstMeetingNewestFirst) {
   RuleList rules = parse_rules(identity, items("(:a) -> 1 (:b) -> 2 (:a) -> 3 (:c) -> 4"));
   Grouping g1 = collect(rule_to_constructor_alt, rules);
   EXPECT_EQ(to_printed_string(alist_to_keys(g1)), "(c b a)");
