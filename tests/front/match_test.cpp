@@ -173,6 +173,8 @@ TEST_F(PatternMatch, ConstructorGroups) {
       // Polymorphic variants and undeclared datatypes: no datatype name, never an else clause.
       {"m0", "(:ok v) -> E1 (:err e) -> E2", "(vcase m0 ((:err m1) (let_subst (e m1) E2)) ((:ok m2) (let_subst (v m2) E1)))"},
       {"m0", "(u:ok v) -> E1", "(vcase m0 ((:ok m1) (let_subst (v m1) E1)))"},
+      // A fallback after polymorphic labels stays outside a vcase that has no else clause.
+      {"m0", "(:a) -> A _ -> B", "(%fatbar #f (vcase m0 ((:a) A)) B)"},
       // Every alternative mentioned: no else clause.
       {"m0", "(t:a _) -> A (t:b _ _) -> B (t:c) -> C", "(vcase t m0 ((:c) C) ((:b _ _) B) ((:a _) A))"},
       {"m0", "#t -> A #f -> B", "(vcase bool m0 ((:false) B) ((:true) A))"},
@@ -410,6 +412,29 @@ TEST_F(PatternMatch, CollectGroupsByFirstMeetingNewestFirst) {
   EXPECT_EQ(to_printed_string(alist_to_keys(g1)), "(c b a)");
   EXPECT_EQ(repr(g1->rest->rest->value->get()->head->body), "3");
   EXPECT_EQ(length(g1->rest->rest->value->get()), 2u);
+}
+
+// ---- Bad input ------------------------------------------------------------------------------------------
+
+TEST_F(PatternMatch, DeepPatternsEndWithTheNestingReport) {
+  // Nested deeper than any stack holds: the walks stop with the report instead of a signal.
+  const Sexp* deep = sexp_symbol(intern("x"));
+  for (int i = 0; i < 2000000; ++i) deep = sexp_list(cons(deep, SexpList{nullptr}));
+  SexpList rule = cons(deep, cons(sexp_symbol(sym::to), cons(sx("b"), SexpList{nullptr})));
+  testing::Outcome o = run([&] { compile_pattern(context, identity, nullptr, rule); });
+  EXPECT_TRUE(o.out.starts_with("\nnesting too deep ")) << o.out.substr(0, 80);
+  EXPECT_NE(o.status, 0);
+}
+
+TEST_F(PatternMatch, LongListPatternsParseWithoutRecursion) {
+  std::string text = "(";
+  for (int i = 0; i < 100000; ++i) text += "_ ";
+  text += ". r)";
+  const Pattern* p = kind(sx(text));
+  std::int64_t n = 0;
+  for (; p->kind == PatternKind::Constructor && p->alt == sym::cons; p = p->subs->tail->head) ++n;
+  EXPECT_EQ(n, 100000);
+  EXPECT_EQ(p->sym, intern("r"));
 }
 
 }  // namespace
