@@ -9,6 +9,7 @@
 #include "core/entry.h"
 #include "core/fatal.h"
 #include "core/run.h"
+#include "front/match.h"
 #include "front/reader.h"
 #include "front/transformer.h"
 #include "state/context.h"
@@ -94,6 +95,26 @@ BENCHMARK(BM_LiteralMatch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 
 void BM_LabelMatch(benchmark::State& state) { transform_text(state, label_match(static_cast<int>(state.range(0)))); }
 BENCHMARK(BM_LabelMatch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The match compiler alone on the same rules, with an expander that leaves bodies as they are.
+void BM_LiteralRulesOnly(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < state.range(0); ++i) text += " " + std::to_string(i) + " -> " + std::to_string(i + 1);
+  text += " _ -> 0";
+  for (auto _ : state) {
+    on_big_stack([&] {
+      Session session;
+      Globals globals(1, kArgs);
+      Console console;
+      Context context;
+      SexpList items = read_string(console, text);
+      SexpExpander identity = [](const Sexp* s) { return s; };
+      benchmark::DoNotOptimize(compile_pattern(context, identity, cons(intern("x"), List<const Symbol*>{nullptr}), items));
+      return 0;
+    });
+  }
+}
+BENCHMARK(BM_LiteralRulesOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ombrel

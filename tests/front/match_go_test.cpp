@@ -99,6 +99,13 @@ TEST_F(MatchThroughGo, NestedMatchDrawsFirst) {
             "(%match-error #f)))))) (%match-error #f)))");
 }
 
+TEST_F(MatchThroughGo, ClauseDefinitionVariablesAfterTheBodies) {
+  EXPECT_EQ(function_of("(define f a b -> (+ a b)) (f 1 2)", "f"), "(function f (m0 m1) (let_subst (b m1) (let_subst (a m0) (+ a b))))");
+  Globals fresh{1, kArgs};
+  EXPECT_EQ(function_of("(define f a b -> (match (g a) with x -> x)) (f 1 2)", "f"),
+            "(function f (m1 m2) (let_subst (b m2) (let_subst (a m1) (let-splat ((m0 (g a))) (let_subst (x m0) x)))))");
+}
+
 TEST_F(MatchThroughGo, RecordsAndDeclaredDatatypes) {
   EXPECT_EQ(function_of("(datatype t (:a int) (:b int int) (:c)) "
                         "(define k (t:b x _) -> x (t:a y) -> y {p=q} -> q) (k 1)",
