@@ -68,7 +68,7 @@ void transform_text(benchmark::State& state, const std::string& text) {
       Console console;
       console.capture();
       Context context;
-      SexpList prelude = read_file(console, OMBREL_ROOT "/self/selfmac.scm");
+      SexpList prelude = read_file(console, OMBREL_PRELUDE_PATH);
       SexpList source = read_string(console, text);
       Transformer transformer(console, context, make_special_form_table());
       try {
