@@ -27,8 +27,6 @@ SexpList sexps(std::initializer_list<const Sexp*> xs) {
   return b.finish();
 }
 
-const Sexp* sym_sexp(const Symbol* s) { return sexp_symbol(s); }
-
 // Equal literals (sexp_eq) hash alike. Only the top of a literal is looked at, so the cost per literal
 // is fixed apart from a string's bytes; lookalikes are told apart by sexp_eq.
 std::size_t literal_hash(const Sexp* s) {
@@ -48,9 +46,7 @@ std::size_t literal_hash(const Sexp* s) {
       return k ^ std::hash<const void*>()(s->sym) ^ (static_cast<std::size_t>(s->object->kind) << 3);
     case SexpKind::List:
     case SexpKind::Vector:
-      return k ^ length(s->items);
     case SexpKind::Record:
-      return k ^ length(s->fields);
     case SexpKind::Undefined:
       return k;
   }
@@ -112,13 +108,13 @@ const Sexp* fatbar(const Sexp* e1, const Sexp* e2) {
   const Sexp* fail = globals().fail_form;
   if (e1 == fail) return e2;
   if (e2 == fail) return e1;
-  return sexp_list(sexps({sym_sexp(sym::fatbar), sexp_bool(false), e1, e2}));
+  return sexp_list(sexps({sexp_symbol(sym::fatbar), sexp_bool(false), e1, e2}));
 }
 
 const Sexp* subst(const Symbol* m, const Pattern* p, const Sexp* body) {
   if (p->kind != PatternKind::Variable) error(kImpossible);
   if (p->sym == sym::underscore) return body;
-  return sexp_list(sexps({sym_sexp(sym::let_subst), sexp_list(sexps({sym_sexp(p->sym), sym_sexp(m)})), body}));
+  return sexp_list(sexps({sexp_symbol(sym::let_subst), sexp_list(sexps({sexp_symbol(p->sym), sexp_symbol(m)})), body}));
 }
 
 // ---- Stacks and grouping ---------------------------------------------------------------------------------
@@ -199,7 +195,8 @@ const Sexp* MatchCompiler::compile_record(SymbolList vars, RuleList rules, const
   const Symbol* m = vars->head;
   SymbolList field_vars = map(
       [&](const Symbol* label) {
-        return intern(string_concat(cons(m->name, cons(std::string_view("_"), cons(label->name, List<std::string_view>{nullptr})))));
+        List<std::string_view> parts = cons(std::string_view("_"), cons(label->name, List<std::string_view>{nullptr}));
+        return intern(string_concat(cons(m->name, parts)));
       },
       labels);
   RuleList new_rules = map(
@@ -215,14 +212,14 @@ const Sexp* MatchCompiler::compile_record(SymbolList vars, RuleList rules, const
   {
     SymbolList fv = field_vars;
     for (const Symbol* label : each(labels)) {
-      bindings.push(sexp_list(sexps({sym_sexp(fv->head), sexp_attribute(sym_sexp(m), label)})));
+      bindings.push(sexp_list(sexps({sexp_symbol(fv->head), sexp_attribute(sexp_symbol(m), label)})));
       fv = fv->tail;
     }
   }
   ListBuilder<const Symbol*> columns;
   for (const Symbol* v : each(field_vars)) columns.push(v);
   const Sexp* body = compile_match(columns.finish(vars->tail), new_rules, default_);
-  return sexp_list(sexps({sym_sexp(sym::let), sexp_list(bindings.finish()), body}));
+  return sexp_list(sexps({sexp_symbol(sym::let), sexp_list(bindings.finish()), body}));
 }
 
 const Sexp* MatchCompiler::compile_constructor(SymbolList vars, RuleList rules, const Sexp* default_) {
@@ -262,19 +259,19 @@ const Sexp* MatchCompiler::compile_constructor(SymbolList vars, RuleList rules, 
     head.push(sexp_constructor(sym::nil, alt));
     {
       std::size_t i = 0;
-      for (const Symbol* v : each(field_vars)) head.push(sym_sexp(wildcard[i++] ? sym::underscore : v));
+      for (const Symbol* v : each(field_vars)) head.push(sexp_symbol(wildcard[i++] ? sym::underscore : v));
     }
     ListBuilder<const Symbol*> columns;
     for (const Symbol* v : each(field_vars)) columns.push(v);
     const Sexp* body = compile_match(columns.finish(vars->tail), rewritten, else_expr);
     clauses = cons(sexp_list(sexps({sexp_list(head.finish()), body})), clauses);
   }
-  if (dt && nalts < dt->get_nalts()) clauses = cons(sexp_list(sexps({sym_sexp(sym::else_), else_expr})), clauses);
+  if (dt && nalts < dt->get_nalts()) clauses = cons(sexp_list(sexps({sexp_symbol(sym::else_), else_expr})), clauses);
 
   ListBuilder<const Sexp*> form;
-  form.push(sym_sexp(sym::vcase));
-  if (dt) form.push(sym_sexp(dt->name));
-  form.push(sym_sexp(vars->head));
+  form.push(sexp_symbol(sym::vcase));
+  if (dt) form.push(sexp_symbol(dt->name));
+  form.push(sexp_symbol(vars->head));
   const Sexp* vcase = sexp_list(form.finish(reverse(clauses)));
   if (default_ == g.match_error_form) return vcase;
   return fatbar(vcase, default_);
@@ -282,8 +279,8 @@ const Sexp* MatchCompiler::compile_constructor(SymbolList vars, RuleList rules, 
 
 const Sexp* MatchCompiler::compile_variable(SymbolList vars, RuleList rules, const Sexp* default_) {
   const Symbol* m = vars->head;
-  RuleList new_rules = map([&](const Rule* r) { return make_rule(r->patterns->tail, subst(m, r->patterns->head, r->body)); },
-                           rules);
+  RuleList new_rules = map(
+      [&](const Rule* r) { return make_rule(r->patterns->tail, subst(m, r->patterns->head, r->body)); }, rules);
   return compile_match(vars->tail, new_rules, default_);
 }
 
@@ -310,8 +307,9 @@ const Sexp* MatchCompiler::compile_literal(SymbolList vars, RuleList rules, cons
     const Sexp* lit = pattern_to_literal(car(run)->patterns->head);
     const Symbol* op = lit->is(SexpKind::String) ? sym::string_eq : sym::eq_p;
     const Sexp* then = compile_match(vars->tail, map(remove_first_pat, run), g.fail_form);
-    const Sexp* test = sexp_list(sexps({sym_sexp(op), sym_sexp(vars->head), sexp_list(sexps({sym_sexp(sym::quote), lit}))}));
-    tests.push_back(sexp_list(sexps({sym_sexp(sym::if_), test, then, g.fail_form})));
+    const Sexp* quoted = sexp_list(sexps({sexp_symbol(sym::quote), lit}));
+    const Sexp* test = sexp_list(sexps({sexp_symbol(op), sexp_symbol(vars->head), quoted}));
+    tests.push_back(sexp_list(sexps({sexp_symbol(sym::if_), test, then, g.fail_form})));
   }
   const Sexp* result = default_;
   if (repeated) {

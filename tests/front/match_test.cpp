@@ -173,6 +173,8 @@ TEST_F(PatternMatch, ConstructorGroups) {
       // Polymorphic variants and undeclared datatypes: no datatype name, never an else clause.
       {"m0", "(:ok v) -> E1 (:err e) -> E2", "(vcase m0 ((:err m1) (let_subst (e m1) E2)) ((:ok m2) (let_subst (v m2) E1)))"},
       {"m0", "(u:ok v) -> E1", "(vcase m0 ((:ok m1) (let_subst (v m1) E1)))"},
+      // Two datatypes in one column pass when a rule of another kind separates them.
+      {"m0", "(t:c) -> A x -> B (u:x) -> C", "(%fatbar #f (vcase t m0 ((:c) A) (else (%fail #f))) (let_subst (x m0) B))"},
       // A fallback after polymorphic labels stays outside a vcase that has no else clause.
       {"m0", "(:a) -> A _ -> B", "(%fatbar #f (vcase m0 ((:a) A)) B)"},
       // Every alternative mentioned: no else clause.
@@ -345,6 +347,7 @@ TEST_F(PatternMatch, Reports) {
       {"a", "(t:d) -> 0", testing::fatal_text("no such alt in datatype", "d")},
       {"a", "(t:a x y) -> 0",
        testing::fatal_text("arity mismatch in variant pattern", "({u0 ({u2 t a ({u1 x} {u1 y})}) {u5 0}})")},
+      {"a", "(t:b x) -> 0", testing::fatal_text("arity mismatch in variant pattern", "({u0 ({u2 t b ({u1 x})}) {u5 0}})")},
       // Without a declaration the latest rule of an alternative sets the arity.
       {"a", "(:k x) -> 0 (:k) -> 1",
        testing::fatal_text("arity mismatch in variant pattern", "({u0 ({u2 nil k ({u1 x})}) {u5 0}} {u0 ({u2 nil k ()}) {u5 1}})")},
