@@ -380,6 +380,30 @@ TEST(Run, TheTransformerEndsMalformedProgramsWithItsReport) {
   }
 }
 
+TEST(Run, MatchFormsCompileAndTheirReportsEndTheRun) {
+  RunDir dir;
+  struct Case {
+    const char* program;
+    std::string stop;
+    int status;
+  } cases[] = {
+      {"(define len () -> 0 (h . t) -> (+ 1 (len t)))\n(len (list 1 2))\n",
+       fatal_text("pass not built yet:", "\"node builder\""), 1},
+      {"(define (f x) (match x with {a=p b=q} -> p {a=r} -> r))\n(f 1)\n",
+       fatal_text("record pattern with different label sigs",
+                  "({u0 ({u3 ({u0 a {u1 p}} {u0 b {u1 q}})}) {u1 p}} {u0 ({u3 ({u0 a {u1 r}})}) {u1 r}})"),
+       1},
+      {"(match 1 with 1 2 -> 0)\n", fatal_text("too many patterns in rule", "1"), 3},
+      {"(match 1 with #(1) -> 0)\n", fatal_text("vector literal in pattern", "{u7 ({u5 1})}"), 1},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm"});
+    EXPECT_EQ(r.out, "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" + c.stop) << c.program;
+    EXPECT_EQ(r.status, c.status) << c.program;
+  }
+}
+
 TEST(Run, TheTransformersResultReachesTheNodeBuilderAndItsTablesTheCFileAndDumps) {
   RunDir dir({.template_links = false, .prelude = true});
   dir.write("header.c", kRunTemplate);
