@@ -102,10 +102,10 @@ constexpr bool kAsan = true;
 constexpr bool kAsan = false;
 #endif
 
-// Nesting the stack cannot hold ends the run with the report, never with a signal; what fits is read.
+// Nesting the stack cannot hold ends the run with the report, never with a signal; what fits is read,
+// and under the default limits every pass after the reader copes with it too.
 TEST(Run, DeepNesting) {
   RunDir dir;
-  const std::string stop = fatal_text("pass not built yet:", "\"form transformer\"");
   struct Case {
     int levels;
     rlim_t address_space;  // 0: the limits the test runs with
@@ -125,7 +125,8 @@ TEST(Run, DeepNesting) {
     auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
     const std::string reading = "reading file \"deep.scm\"\n";
     if (c.fits) {
-      EXPECT_EQ(r.out, reading + "reading file \"self/selfmac.scm\"\n" + stop);
+      EXPECT_EQ(r.out.rfind(reading + "reading file \"self/selfmac.scm\"\n", 0), 0u) << r.out;
+      if (!c.address_space) EXPECT_EQ(r.out.find("nesting too deep"), std::string::npos) << r.out;
     } else {
       EXPECT_EQ(r.out.rfind(reading + "\nnesting too deep \n***\nRuntime Error, halting: ", 0), 0u) << r.out;
     }
