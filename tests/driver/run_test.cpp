@@ -126,7 +126,9 @@ TEST(Run, DeepNesting) {
     const std::string reading = "reading file \"deep.scm\"\n";
     if (c.fits) {
       EXPECT_EQ(r.out.rfind(reading + "reading file \"self/selfmac.scm\"\n", 0), 0u) << r.out;
-      if (!c.address_space) EXPECT_EQ(r.out.find("nesting too deep"), std::string::npos) << r.out;
+      if (!c.address_space) {
+        EXPECT_EQ(r.out.find("nesting too deep"), std::string::npos) << r.out;
+      }
     } else {
       EXPECT_EQ(r.out.rfind(reading + "\nnesting too deep \n***\nRuntime Error, halting: ", 0), 0u) << r.out;
     }
