@@ -1,13 +1,9 @@
-// How the stretch from the transformer through typing scales: generated programs of n functions, each
-// with a record literal and field reads, a variant of a label of its own and a case over it, and a
-// self-tail-recursive loop. Compare the n and 10n rows. Run: ./build/bench/typing_bench
-// Variables are looked up in the type environment, an association list that every top-level definition
-// is in, so the stretch grows with definitions times references for now.
+// How the middle of the compiler scales: programs of many top-level functions, each with a local
+// recursive helper and calls of earlier functions, taken from core forms through the optimiser's rounds,
+// the components and type inference. The "NoTyping" runs stop before typing, so the difference between
+// the two is what typing costs. Run: ./build/bench/typing_bench
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "core/entry.h"
@@ -20,48 +16,44 @@ namespace ombrel {
 namespace {
 
 std::string program(int functions) {
-  // The macro prelude first, as the driver puts it; run from the project root.
-  std::ifstream prelude("self/selfmac.scm");
-  std::string s((std::istreambuf_iterator<char>(prelude)), std::istreambuf_iterator<char>());
-  s +=
-      "(define (zero? n) (%%cexp (int -> bool) \"%0==0\" n))\n"
-      "(define (dec n) (%%cexp (int -> int) \"%0-1\" n))\n"
-      "(define (f0 x) x)\n";
-  for (int i = 1; i <= functions; ++i) {
-    const std::string n = std::to_string(i), p = std::to_string(i - 1);
-    s += "(define (loop" + n + " n acc) (if (zero? n) acc (loop" + n + " (dec n) acc)))\n";
-    s += "(define (f" + n + " x) (let ((r {a=x b=" + n + "})) (let ((c (if (zero? x) (:red r.a) (if (zero? r.b) (:blue r.b) (:tag" +
-         n + "))))) (vcase c ((:red v) (f" + p + " v)) ((:blue w) (loop" + n + " w w)) ((:tag" + n + ") 0)))))\n";
+  std::string names, inits;
+  for (int i = 0; i < functions; ++i) {
+    const std::string f = "f" + std::to_string(i);
+    names += f + " ";
+    std::string call = "(h x)";
+    if (i > 0) call = "(f" + std::to_string(i - 1) + " (h x) y)";
+    if (i > 1) call = "(f" + std::to_string(i / 2) + " " + call + " y)";
+    inits += "(function " + f + " (x y) (fix (h) ((function h (z) (if (%%cexp (int -> bool) \"%0 > 0\" y) z (h z))))"
+             " " + call + "))\n";
   }
-  return s + "(f" + std::to_string(functions) + " 3)\n";
+  return "(fix (" + names + ") (" + inits + ") (f" + std::to_string(functions - 1) + " 1 2))";
 }
 
-void type_text(benchmark::State& state, const std::string& text) {
+void run_stretch(benchmark::State& state, bool typing) {
+  const std::string text = program(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     on_big_stack([&] {
       Session session;
       Globals globals(0, nullptr);
       TypeGlobals types(globals.tvar_counter);
+      Context context;
       Console console;
       console.capture();
-      Context context;
+      const Sexp* form = read_string(console, text)->head;
       Passes passes = pipeline_passes();
+      passes.transform = [form](Console&, Context&, SpecialFormTable, const Sexp*) { return form; };
+      if (!typing) passes.type_program = [](Console&, Context&, Node*) {};
       passes.cps_convert = [](Context&, Node*) -> const Insn* { return nullptr; };
-      run_to_end(console, [&](Console& c) {
-        const Sexp* forms = sexp_list(read_string(c, text));
-        run_pipeline(c, context, make_special_form_table(), forms, passes);
-      });
-      if (console.captured().find("Runtime Error") != std::string::npos) {
-        std::fputs(console.captured().substr(console.captured().size() > 600 ? console.captured().size() - 600 : 0).c_str(), stderr);
-        state.SkipWithError("the program did not type");
-      }
+      run_pipeline(console, context, make_special_form_table(), sexp_list(SexpList{nullptr}), passes);
       return 0;
     });
   }
 }
 
-void BM_TypeGeneratedProgram(benchmark::State& state) { type_text(state, program(static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_TypeGeneratedProgram)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+void BM_RoundsAndTyping(benchmark::State& state) { run_stretch(state, true); }
+void BM_RoundsNoTyping(benchmark::State& state) { run_stretch(state, false); }
+BENCHMARK(BM_RoundsAndTyping)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RoundsNoTyping)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ombrel

@@ -40,6 +40,56 @@ std::unordered_set<const Symbol*> assigned_names(const Node* root) {
 
 }  // namespace
 
+// ---- Environment index -------------------------------------------------------------------------------
+
+TypeEnv EnvIndex::extend(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
+  TypeEnv e = tenv_extend(name, scheme, env);
+  if (env && !entries_.count(env)) return e;  // behind a foreign entry: lists only
+  Entry entry{1, nullptr};
+  if (env) {
+    const Entry& rest = entries_.at(env);
+    entry.depth = rest.depth + 1;
+    entry.jump = env;
+    if (rest.jump) {
+      const Entry& j = entries_.at(rest.jump);
+      if (j.jump && rest.depth - j.depth == j.depth - entries_.at(j.jump).depth) entry.jump = j.jump;
+    }
+  }
+  entries_.emplace(e, entry);
+  by_name_[name].push_back(e);
+  return e;
+}
+
+TypeEnv EnvIndex::climb(TypeEnv env, std::int64_t depth) const {
+  for (;;) {
+    const Entry& e = entries_.at(env);
+    if (e.depth == depth) return env;
+    env = e.jump && entries_.at(e.jump).depth >= depth ? e.jump : env->rest;
+  }
+}
+
+const TypeScheme* EnvIndex::lookup(const Symbol* name, TypeEnv env) const {
+  auto here = env ? entries_.find(env) : entries_.end();
+  auto bound = by_name_.find(name);
+  constexpr std::size_t kManyBindings = 32;
+  if (here == entries_.end() || bound == by_name_.end() || bound->second.size() > kManyBindings) {
+    Maybe<const TypeScheme*> s = alist_lookup(env, name);
+    return s ? *s : nullptr;
+  }
+  const TypeScheme* best = nullptr;
+  std::int64_t best_depth = 0;
+  for (TypeEnv c : bound->second) {
+    const std::int64_t d = entries_.at(c).depth;
+    if (d <= here->second.depth && d > best_depth && climb(env, d) == c) {
+      best = c->value;
+      best_depth = d;
+    }
+  }
+  return best;
+}
+
+// ---- Typer -------------------------------------------------------------------------------------------
+
 Typer::Typer(Console& console, Context& context, const Node* root, AltSchemeOf alt_scheme)
     : primitive_tvars{new_tvar(), new_tvar(), new_tvar()},
       console_(console),
@@ -50,6 +100,22 @@ Typer::Typer(Console& console, Context& context, const Node* root, AltSchemeOf a
              {primitive_tvars[0], primitive_tvars[1], primitive_tvars[2]},
              [this](Node* n, TypeEnv tenv) { return type_of_star(n, tenv); },
              [this](Node* n, const Type* a, const Type* b) { unify(console_, n, a, b); }} {}
+
+TypeEnv Typer::bind(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
+  return env_index_.extend(name, scheme, env);
+}
+
+TypeEnv Typer::bind_generalised(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
+  TypeEnv e = env_index_.extend(name, scheme, env);
+  generalised_.note(e, env);
+  return e;
+}
+
+const Type* Typer::instance_of(const Symbol* name, TypeEnv tenv) {
+  const TypeScheme* s = env_index_.lookup(name, tenv);
+  if (!s) error1("apply-tenv: unbound variable", name);
+  return instantiate_type_scheme(s->gens, s->type);
+}
 
 const Type* Typer::type_node_bang(Node* node, TypeEnv tenv) {
   DepthGuard guard;
@@ -65,7 +131,7 @@ const Type* Typer::type_of_star(Node* node, TypeEnv tenv) {
     case NodeKind::Cexp:
       return type_cexp(node, tenv);
     case NodeKind::Varref:
-      return apply_tenv(node->t->name, tenv);
+      return instance_of(node->t->name, tenv);
     case NodeKind::Varset:
       return type_varset(node, tenv);
     case NodeKind::Conditional:
@@ -148,7 +214,7 @@ const Type* Typer::type_cexp(Node* node, TypeEnv tenv) {
 }
 
 const Type* Typer::type_varset(Node* node, TypeEnv tenv) {
-  const Type* tv = apply_tenv(node->t->name, tenv);
+  const Type* tv = instance_of(node->t->name, tenv);
   if (!node->subs) error("car");
   const Type* tx = type_node_bang(node->subs->head, tenv);
   unify(console_, node, tv, tx);
@@ -179,7 +245,7 @@ const Type* Typer::type_function(Node* node, TypeEnv tenv) {
   for (const Symbol* formal : each(node->t->names)) {
     const Type* w = new_tvar();
     params.push(w);
-    env = tenv_extend(formal, mono_scheme(w), env);
+    env = bind(formal, mono_scheme(w), env);
   }
   if (!node->subs) error("car");
   const Type* tb = type_node_bang(node->subs->head, env);
@@ -204,7 +270,7 @@ const Type* Typer::type_let(Node* node, TypeEnv tenv) {
   std::size_t i = 0;
   for (const Symbol* name : each(node->t->names)) {
     const Type* t = type_node_bang(sub_at(subs, i++), env);
-    env = tenv_extend(name, mono_scheme(t), env);
+    env = bind(name, mono_scheme(t), env);
   }
   return type_node_bang(sub_at(subs, i), env);
 }
@@ -273,7 +339,7 @@ const Type* Typer::type_fix(Node* node, TypeEnv tenv) {
   std::size_t begin = 0;
   for (std::size_t end : group_ends) {
     TypeEnv group_env = current;
-    for (std::size_t k = begin; k < end; ++k) group_env = tenv_extend(names[order[k]], mono_scheme(tvars[k]), group_env);
+    for (std::size_t k = begin; k < end; ++k) group_env = bind(names[order[k]], mono_scheme(tvars[k]), group_env);
     for (std::size_t k = begin; k < end; ++k) {
       const Type* t = type_node_bang(inits[k], group_env);
       unify(console_, inits[k], t, tvars[k]);
@@ -284,9 +350,9 @@ const Type* Typer::type_fix(Node* node, TypeEnv tenv) {
       const TypeScheme* s = build_type_scheme(kept[k], current, &generalised_);
       if (assigned_.count(name)) {
         // An assignment would change only one instance of a polymorphic variable.
-        current = tenv_extend(name, mono_scheme(s->type), current);
+        current = bind(name, mono_scheme(s->type), current);
       } else {
-        current = generalised_.extend(name, s, current);
+        current = bind_generalised(name, s, current);
       }
     }
     begin = end;

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "core/console.h"
 #include "nodes/node.h"
@@ -17,6 +18,26 @@ namespace ombrel {
 
 // The scheme of a datatype's alternative: the datatype object answers it.
 using AltSchemeOf = const TypeScheme* (*)(const Datatype* datatype, const Symbol* alt);
+
+// Finds the first binding of a name in an environment without walking the list: every entry made
+// through it knows its depth and a jump pointer to an older entry (a skew-binary ladder), so "is this
+// binding of the name in that environment" is a logarithmic climb. Answers as the list walk does.
+class EnvIndex {
+ public:
+  TypeEnv extend(const Symbol* name, const TypeScheme* scheme, TypeEnv env);
+  // The newest binding of name in env; nullptr when there is none. Environments it did not make are
+  // walked as lists.
+  const TypeScheme* lookup(const Symbol* name, TypeEnv env) const;
+
+ private:
+  struct Entry {
+    std::int64_t depth;
+    TypeEnv jump;
+  };
+  TypeEnv climb(TypeEnv env, std::int64_t depth) const;
+  std::unordered_map<TypeEnv, Entry> entries_;
+  std::unordered_map<const Symbol*, std::vector<TypeEnv>> by_name_;
+};
 
 // The type checker's operations over one tree, with what they share during the walk.
 class Typer {
@@ -45,6 +66,11 @@ class Typer {
   const Type* type_let(Node* node, TypeEnv tenv);
   const Type* type_fix(Node* node, TypeEnv tenv);
   const Type* type_constructor(const Literal* literal, Node* node, TypeEnv tenv);
+  // The environment with name bound in front, entered in the lookup index.
+  TypeEnv bind(const Symbol* name, const TypeScheme* scheme, TypeEnv env);
+  TypeEnv bind_generalised(const Symbol* name, const TypeScheme* scheme, TypeEnv env);
+  // A fresh instance of name's scheme in tenv, found through the index.
+  const Type* instance_of(const Symbol* name, TypeEnv tenv);
   // Where a name stands in the component list: (component, position); components counted from the head.
   const std::pair<std::int64_t, std::int64_t>* component_of(const Symbol* name);
 
@@ -56,6 +82,7 @@ class Typer {
   bool components_indexed_ = false;
   std::unordered_map<const Symbol*, std::pair<std::int64_t, std::int64_t>> components_;
   GeneralisedEntries generalised_;
+  EnvIndex env_index_;
   // The primitive and case rules, over this checker and its unifier.
   TypingRules rules_;
 };

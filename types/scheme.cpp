@@ -136,9 +136,11 @@ bool occurs_free_in_tenv(const Type* v, TypeEnv tenv) {
 
 TypeEnv GeneralisedEntries::extend(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
   TypeEnv e = tenv_extend(name, scheme, env);
-  behind_[e] = skip(env);
+  note(e, env);
   return e;
 }
+
+void GeneralisedEntries::note(TypeEnv entry, TypeEnv env) { behind_[entry] = skip(env); }
 
 TypeEnv GeneralisedEntries::skip(TypeEnv env) const {
   auto it = behind_.find(env);

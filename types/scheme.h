@@ -38,6 +38,8 @@ class GeneralisedEntries {
  public:
   // The environment with a new entry from name to scheme, which was built against env.
   TypeEnv extend(const Symbol* name, const TypeScheme* scheme, TypeEnv env);
+  // The same for an entry made elsewhere: entry holds such a scheme, in front of env.
+  void note(TypeEnv entry, TypeEnv env);
   // env itself, or the first entry behind it that generalisation did not make.
   TypeEnv skip(TypeEnv env) const;
 

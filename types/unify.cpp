@@ -1,5 +1,7 @@
 #include "types/unify.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "core/depth_guard.h"
@@ -93,6 +95,7 @@ class Unifier {
         // Two different first labels over one open rest can never agree; going on would not end.
         const Type* f1 = type_find(r1);
         if (f1->is_tvar() && f1 == type_find(r2)) type_error(row, other);
+        guard_shared_tail(row, other);
         const Type* r3 = new_tvar();
         U(r1, rlabel(l2, t2, r3));
         return U(r2, rlabel(l1, t1, r3));
@@ -112,6 +115,41 @@ class Unifier {
       return;
     }
     type_error(row, other);
+  }
+
+  // Rows that end in one and the same open tail but list different labels have no finite solution, and
+  // the steps above can go on making entries for ever. Such steps are counted; a permutation of labels
+  // needs at most about the square of the labels involved, so past that the pair is reported.
+  void guard_shared_tail(const Type* row, const Type* other) {
+    const Chain a = chain(row);
+    const Chain b = chain(other);
+    if (!a.tail || a.tail != b.tail) return;
+    const std::int64_t labels = a.labels + b.labels;
+    shared_tail_limit_ = std::max(shared_tail_limit_, labels * labels + 64);
+    if (++shared_tail_steps_ > shared_tail_limit_) type_error(row, other);
+  }
+
+  struct Chain {
+    std::int64_t labels = 0;
+    const Type* tail = nullptr;  // the open rest at the end, if the row ends in one
+  };
+  static bool is_entry(const Type* t) { return t->is_pred(sym::rlabel) && length(t->args) == 3; }
+  static const Type* rest_of(const Type* entry) { return type_find(arg(entry, 2)); }
+  static Chain chain(const Type* row) {
+    Chain c;
+    const Type* t = type_find(row);
+    // A row may lead back to itself through its links: a second walker at twice the pace meets the
+    // first on a cycle, and such a row has no open tail.
+    const Type* fast = t;
+    while (is_entry(t)) {
+      ++c.labels;
+      t = rest_of(t);
+      for (int i = 0; i < 2 && fast && is_entry(fast); ++i) fast = rest_of(fast);
+      if (fast && fast == t && is_entry(t)) return c;
+      if (fast && !is_entry(fast)) fast = nullptr;
+    }
+    if (t->is_tvar()) c.tail = t;
+    return c;
   }
 
   // Labels are predicates named by the label, compared as they stand; two readings of one label are
@@ -136,6 +174,8 @@ class Unifier {
 
   Console& console_;
   const Node* node_;
+  std::int64_t shared_tail_steps_ = 0;
+  std::int64_t shared_tail_limit_ = 0;
 };
 
 }  // namespace

@@ -155,15 +155,10 @@ TEST(Pipeline, AFailingPassEndsTheStretchThere) {
 TEST(Pipeline, UnbuiltPassesAreReportedByName) {
   RunState run;
   Context context;
-  Seen seen;
   auto r = outcome_of([&](Console& c) {
-    // The passes that exist stand in as elsewhere here; the first pass not built ends the run.
-    Passes passes = announcing_passes(c, seen);
-    const Passes real = pipeline_passes();
-    passes.cps_convert = real.cps_convert;
-    run_pipeline(c, context, make_special_form_table(), sexp_list(SexpList{nullptr}), passes);
+    run_pipeline(c, context, make_special_form_table(), sexp_list(cons(sexp_int(1), SexpList{nullptr})));
   });
-  EXPECT_TRUE(r.out.ends_with(fatal_text("pass not built yet:", "\"CPS conversion\""))) << r.out;
+  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"CPS conversion\""))) << r.out;
   EXPECT_EQ(r.status, 1);
 }
 

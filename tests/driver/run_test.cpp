@@ -3,6 +3,7 @@
 
 #include "backend/backend_globals.h"
 #include "core/fatal.h"
+#include "front/sexp_print.h"
 #include "driver/driver.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"
@@ -52,32 +53,22 @@ TEST(Run, FindBaseFailsBeforeAnythingIsRead) {
 
 TEST(Run, FlagsAnywhereAfterTheSourcePath) {
   RunDir dir;
-  dir.write("prog.scm", "(define x 1)\nx\n");
-  const std::string start = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
-  const std::string stop = fatal_text("pass not built yet:", "\"CPS conversion\"");
-  struct Case {
-    std::vector<std::string> args;
-    bool verbose;
-  } cases[] = {
-      {{"prog.scm"}, false},
-      {{"prog.scm", "-f"}, false},
-      {{"prog.scm", "-v", "-f"}, true},
-      {{"prog.scm", "-f", "-O", "-c"}, false},
-      {{"prog.scm", "-f", "a", "-f", "b"}, false},
-      {{"prog.scm", "-Ov", "-f-g", "--v", "other.scm"}, false},
-      {{"prog.scm", "-O", "-v", "-c", "-f", "-g -Wall"}, true},
+  // A program the transformer rejects, so that the verbose listings do not come into it.
+  dir.write("prog.scm", "(define x 1)\n");
+  const std::string stop = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" +
+                           fatal_text("", "\"empty BEGIN\"");
+  const std::vector<std::string> cases[] = {
+      {"prog.scm"},
+      {"prog.scm", "-f"},
+      {"prog.scm", "-v", "-f"},
+      {"prog.scm", "-f", "-O", "-c"},
+      {"prog.scm", "-f", "a", "-f", "b"},
+      {"prog.scm", "-Ov", "-f-g", "--v", "other.scm"},
+      {"prog.scm", "-O", "-v", "-c", "-f", "-g -Wall"},
   };
-  std::string quiet;
-  for (const auto& c : cases) {
-    auto r = ombrelc(dir, c.args);
-    EXPECT_TRUE(r.out.starts_with(start) && r.out.ends_with(stop)) << r.out;
-    EXPECT_NE(r.out.find("typing...\n"), std::string::npos) << r.out;
-    EXPECT_EQ(r.out.find("after second round:\n") != std::string::npos, c.verbose) << r.out;
-    // Without "-v" no flag changes what is printed before the first pass not built.
-    if (!c.verbose) {
-      if (quiet.empty()) quiet = r.out;
-      EXPECT_EQ(r.out, quiet);
-    }
+  for (const auto& args : cases) {
+    auto r = ombrelc(dir, args);
+    EXPECT_EQ(r.out, stop) << args.size();
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -103,6 +94,60 @@ TEST(Run, MissingSource) {
   RunDir dir;
   auto r = ombrelc(dir, {"a.b.scm"});
   EXPECT_EQ(r.out, "reading file \"a.b.scm\"\n" + fatal_text("open() failed", "\"a.b.scm\\0x00\""));
+}
+
+// The address sanitizer reserves more address space than the limit below allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
+#endif
+
+// Nesting the stack cannot hold ends the run with the report, never with a signal; what fits is read,
+// and under the default limits every pass after the reader copes with it too.
+TEST(Run, DeepNesting) {
+  RunDir dir;
+  struct Case {
+    int levels;
+    rlim_t address_space;  // 0: the limits the test runs with
+    bool fits;
+  } cases[] = {
+      {100000, 0, true},
+      {40000, 70000 * 1024, true},
+      {2000000, 70000 * 1024, false},
+      {2000000, 1000000 * 1024, true},
+  };
+  for (const auto& c : cases) {
+    if (c.address_space && kAsan) continue;
+    SCOPED_TRACE(std::to_string(c.levels) + " levels under " + std::to_string(c.address_space));
+    dir.write("deep.scm", std::string(c.levels, '(') + std::string(c.levels, ')') + "\n");
+    std::vector<testing::ResourceLimit> limits;
+    if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
+    auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
+    const std::string reading = "reading file \"deep.scm\"\n";
+    if (c.fits) {
+      EXPECT_EQ(r.out.rfind(reading + "reading file \"self/selfmac.scm\"\n", 0), 0u) << r.out;
+      if (!c.address_space) {
+        EXPECT_EQ(r.out.find("nesting too deep"), std::string::npos) << r.out;
+      }
+    } else {
+      EXPECT_EQ(r.out.rfind(reading + "\nnesting too deep \n***\nRuntime Error, halting: ", 0), 0u) << r.out;
+    }
+    EXPECT_NE(r.status, -1);
+    EXPECT_NE(r.status, 0);
+  }
+}
+
+// Sixteen million levels fit a machine with some 8 GiB to spare; the run takes several seconds and about
+// 4.5 GB, too much for the suite. Run by hand:
+//   driver_test --gtest_also_run_disabled_tests --gtest_filter=Run.DISABLED_SixteenMillionLevels
+TEST(Run, DISABLED_SixteenMillionLevels) {
+  RunDir dir;
+  constexpr int kLevels = 16000000;
+  dir.write("deep.scm", std::string(kLevels, '(') + std::string(kLevels, ')') + "\n");
+  auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path());
+  EXPECT_EQ(r.out, "reading file \"deep.scm\"\nreading file \"self/selfmac.scm\"\n" +
+                       fatal_text("pass not built yet:", "\"form transformer\""));
 }
 
 TEST(Run, AFailedRunLeavesTheOldCFileAlone) {
@@ -294,6 +339,99 @@ TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
   EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
 }
 
+// A source named like a runtime file would have its C file written through the root's link into the
+// runtime: the run stops before the file is opened, and the runtime is untouched.
+TEST(Run, SourceNamedLikeARuntimeFile) {
+  RunDir dir({.template_links = false, .prelude = true});
+  for (const char* f : {"header.c", "zolt.h", "gc.c", "rdtsc.h"}) {
+    dir.write(std::string("runtime/") + f, f == std::string("header.c") ? kRunTemplate : "/* gc */\n");
+    std::filesystem::create_symlink(std::filesystem::path("runtime") / f, dir / f);
+  }
+  EnvVars env({{"CC", "touch compiler-ran;"}});
+  for (std::string name : {"header", "gc"}) {
+    dir.write(name + ".scm", "(define x 1)\n");
+    WholeRun r = whole_run(dir, {(name + ".scm").c_str()});
+    EXPECT_EQ(r.out, "reading file \"" + name + ".scm\"\nreading file \"self/selfmac.scm\"\n" + kQuietPasses +
+                         fatal_text("C file is a runtime file", "\"" + name + ".c\""));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / (name + ".c")));
+  }
+  EXPECT_EQ(dir.read("runtime/header.c"), kRunTemplate);
+  EXPECT_EQ(dir.read("runtime/gc.c"), "/* gc */\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
+  // The same directory still compiles a program of any other name.
+  dir.write("prog.scm", "(define x 1)\n");
+  WholeRun ok = whole_run(dir, {"prog.scm", "-c"});
+  EXPECT_EQ(ok.status, 14);
+  EXPECT_EQ(ok.c_file, kRunCFile);
+}
+
+TEST(Run, TheTransformerEndsMalformedProgramsWithItsReport) {
+  RunDir dir;
+  struct Case {
+    const char* program;
+    std::string stop;
+    int status;
+  } cases[] = {
+      {"(if)\n", fatal_text("malformed <if>", "()"), 10},
+      {"(define x 1)\n", fatal_text("", "\"empty BEGIN\""), 1},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm"});
+    EXPECT_EQ(r.out, "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" + c.stop) << c.program;
+    EXPECT_EQ(r.status, c.status) << c.program;
+  }
+}
+
+TEST(Run, MatchFormsCompileAndTheirReportsEndTheRun) {
+  RunDir dir;
+  struct Case {
+    const char* program;
+    std::string stop;
+    int status;
+  } cases[] = {
+      {"(define (f x) (match x with {a=p b=q} -> p {a=r} -> r))\n(f 1)\n",
+       fatal_text("record pattern with different label sigs",
+                  "({u0 ({u3 ({u0 a {u1 p}} {u0 b {u1 q}})}) {u1 p}} {u0 ({u3 ({u0 a {u1 r}})}) {u1 r}})"),
+       1},
+      {"(match 1 with 1 2 -> 0)\n", fatal_text("too many patterns in rule", "1"), 3},
+      {"(match 1 with #(1) -> 0)\n", fatal_text("vector literal in pattern", "{u7 ({u5 1})}"), 1},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm"});
+    EXPECT_EQ(r.out, "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" + c.stop) << c.program;
+    EXPECT_EQ(r.status, c.status) << c.program;
+  }
+}
+
+TEST(Run, TheTransformersResultReachesTheNodeBuilderAndItsTablesTheCFileAndDumps) {
+  RunDir dir({.template_links = false, .prelude = true});
+  dir.write("header.c", kRunTemplate);
+  dir.write("prog.scm", "(cinclude \"stdio.h\")\n(define x 1)\nx\n");
+  Stages stages = whole_run_stages();
+  stages.passes.transform = pipeline_passes().transform;
+  stages.printers.print_datatype = dump_printers().print_datatype;
+  std::string walked;
+  stages.passes.walk = [&, inner = stages.passes.walk](const Sexp* e) {
+    walked = repr(e);
+    return inner(e);
+  };
+  WholeRun r = whole_run(dir, {"prog.scm", "-v", "-c"}, stages);
+  const std::string datatypes =
+      "(datatype symbol\n  (:t string int)\n  )\n(datatype list\n  (:cons t0 list(t0))\n  (:nil )\n  )\n"
+      "(datatype bool\n  (:true )\n  (:false )\n  )\n";
+  std::string dumps = kVerboseDumps;
+  dumps.insert(dumps.find("\n-- labels --"), datatypes);
+  EXPECT_EQ(r.out, kReading + kVerbosePasses + dumps + kCOutput + "done.\n#u\n");
+  EXPECT_EQ(r.status, 14);
+  EXPECT_EQ(r.c_file, kRunCFile);
+  EXPECT_TRUE(walked.starts_with("(fix (bool:false bool:true list:nil list:cons symbol:t) ")) << walked;
+  EXPECT_NE(walked.find("(fix (eq? string=? x) ("), std::string::npos) << walked;
+  EXPECT_TRUE(walked.ends_with(" a b)) 1) (begin (begin) x)))")) << walked;
+}
+
 TEST(Run, InProcessUsage) {
   const char* argv[] = {"ombrelc"};
   Console console;
@@ -301,6 +439,42 @@ TEST(Run, InProcessUsage) {
   std::string ticks;
   EXPECT_EQ(run_compiler(console, 1, argv, &ticks), 1);
   EXPECT_EQ(console.captured(), kUsage);
+}
+
+}  // namespace
+}  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+// Deep and long input goes through the node passes and typing on the compiler's large stack.
+TEST(Run, DeepAndLongProgramsReachTheCpsConversion) {
+  RunDir dir;
+  std::string deep = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) deep += "(begin ";
+  deep += "x" + std::string(100000, ')') + ")\n(f 1)\n";
+  std::string wide = "(define big '(";
+  for (int i = 0; i < 1000000; ++i) wide += "1 ";
+  wide += "))\nbig\n";
+  // Nested in the places the rewrites take apart: let inits and the first of a begin's expressions.
+  std::string lets = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) lets += "(let ((a ";
+  for (int i = 0; i < 100000; ++i) lets += ")) a)";
+  lets.insert(lets.find(")) a)"), "x");
+  lets += ")\n(f 1)\n";
+  std::string begins = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) begins += "(begin ";
+  begins += "x";
+  for (int i = 0; i < 100000; ++i) begins += " x)";
+  begins += ")\n(f 1)\n";
+  for (const std::string& program : {deep, wide, lets, begins}) {
+    dir.write("prog.scm", program);
+    auto r = ombrelc(dir, {"prog.scm", "-c"});
+    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n" +
+                                fatal_text("pass not built yet:", "\"CPS conversion\"")))
+        << r.out.substr(0, 2000);
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 }  // namespace

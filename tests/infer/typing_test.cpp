@@ -6,6 +6,9 @@
 #include "tests/infer/infer_fixture.h"
 #include "types/infer.h"
 #include "types/resolve.h"
+#include "types/unify.h"
+#include "core/entry.h"
+#include "types/node_report.h"
 
 namespace ombrel {
 namespace {
@@ -27,7 +30,6 @@ const TypeScheme* alt_scheme(const Datatype* d, const Symbol* alt) {
   return type_scheme(types_of({a}), P("arrow", {l}));
 }
 
-const TypeScheme* no_datatypes(const Datatype*, const Symbol*) { return nullptr; }
 
 struct Typing : InferRun {
   Console console;
@@ -401,6 +403,73 @@ TEST(Fix, InitTypeFieldKeepsWhatTypingReturned) {
   EXPECT_EQ(root->type, result);
   EXPECT_TRUE(f->type->is_pred(sym::arrow));
   EXPECT_EQ(type_repr(f->type), "t4->t4");
+}
+
+}  // namespace
+}  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+TEST(EnvIndex, AnswersAsTheListWalkDoes) {
+  test::InferRun run;
+  EnvIndex index;
+  const TypeScheme* schemes[8];
+  for (auto& s : schemes) s = mono_scheme(new_tvar());
+  const Symbol* names[5];
+  for (int i = 0; i < 5; ++i) names[i] = intern("n" + std::to_string(i));
+  // A tree of environments: each new one extends a pseudo-randomly chosen earlier one.
+  std::vector<TypeEnv> envs{nullptr};
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 8); };
+  for (int i = 0; i < 3000; ++i) {
+    TypeEnv base = envs[next() % envs.size()];
+    envs.push_back(index.extend(names[next() % 5], schemes[next() % 8], base));
+  }
+  // One environment behind a foreign entry is walked as a list.
+  envs.push_back(index.extend(names[0], schemes[0], tenv_extend(names[1], schemes[1], envs.back())));
+  for (TypeEnv e : envs)
+    for (const Symbol* n : names) {
+      Maybe<const TypeScheme*> want = alist_lookup(e, n);
+      ASSERT_EQ(index.lookup(n, e), want ? *want : nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+using namespace test;
+
+TEST(SharedNodes, TypedAtEveryPlaceKeepingTheLast) {
+  InferRun run;
+  Console c;
+  c.capture();
+  Node* v = make_node(node_literal(literal_vector(nullptr)), nullptr);
+  Node* root = seq({v, v});
+  Typer typer(c, run.context, root, nullptr);
+  typer.type_node_bang(root, nullptr);
+  // t3 at the first place, t4 at the second.
+  EXPECT_EQ(type_repr(v->type), "vector(t4)");
+  EXPECT_EQ(root->type, v->type);
+}
+
+TEST(DeepTrees, TypeAndResolveOnTheBigStack) {
+  EXPECT_EQ(on_big_stack([] {
+    InferRun run;
+    Console c;
+    c.capture();
+    // ((lambda (x0) ((lambda (x1) ... x0 ...) 1)) 1), 20000 levels.
+    const int depth = 20000;
+    Node* body = ref("x0");
+    for (int i = depth - 1; i >= 0; --i) body = call({fn("f", {"x" + std::to_string(i)}, body), lit(i)});
+    type_program(c, run.context, body, nullptr);
+    EXPECT_EQ(type_repr(body->type), "int");
+    EXPECT_EQ(type_repr(body->subs->head->type), "int->int");
+    return 0;
+  }), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/entry.h"
 #include "nodes/print.h"
 #include "tests/infer/infer_fixture.h"
 #include "types/resolve.h"
@@ -257,6 +258,35 @@ TEST(UnifyRow, DifferentLabelsOverOneOpenRestFail) {
     unify(c, n, row({{"a", run.types.int_type}}, rho), row({{"b", run.types.int_type}}, rho));
   });
   EXPECT_EQ(out, expected_report(n, "rlabel(a, pre(int), t0)", "rlabel(b, pre(int), t0)"));
+}
+
+TEST(UnifyRow, DifferentLabelsOverOneTailDeeperDownEnd) {
+  // {a, c | rho} against {b | rho}: no finite row solves it; the unification ends with a report.
+  EXPECT_EQ(on_big_stack([] {
+    InferRun run;
+    Node* n = lit(0);
+    std::string out = outcome_of([&](Console& c) {
+      const Type* rho = new_tvar();
+      unify(c, n, row({{"a", run.types.int_type}, {"c", run.types.int_type}}, rho), row({{"b", run.types.int_type}}, rho));
+    }).out;
+    EXPECT_NE(out.find("\nType Error:\n\trlabel("), std::string::npos) << out.substr(0, 400);
+    EXPECT_TRUE(out.ends_with(testing::fatal_text("", "\"type error\""))) << out.substr(0, 400);
+    return 0;
+  }), 0);
+}
+
+TEST(UnifyRow, PermutedRowsOverOneTailStillUnify) {
+  // {l0 .. l29 | rho} against the reversed labels over the same rho: a permutation, no error.
+  InferRun run;
+  Console c;
+  const Type* rho = new_tvar();
+  std::vector<std::pair<std::string, const Type*>> fields;
+  for (int i = 0; i < 30; ++i) fields.push_back({"l" + std::to_string(i), run.types.int_type});
+  const Type* x = rho;
+  const Type* y = rho;
+  for (int i = 29; i >= 0; --i) x = rlabel(P(fields[i].first), P("pre", {P("int")}), x);
+  for (int i = 0; i < 30; ++i) y = rlabel(P(fields[i].first), P("pre", {P("int")}), y);
+  EXPECT_NO_THROW(unify(c, lit(0), P("rproduct", {x}), P("rproduct", {y})));
 }
 
 TEST(UnifyRow, MalformedRowIsAClashOfShapes) {
