@@ -1,8 +1,6 @@
 // How the stretch from the transformer through typing scales: generated programs of n functions, each
 // with a record literal and field reads, a variant of a label of its own and a case over it, and a
 // self-tail-recursive loop. Compare the n and 10n rows. Run from the project root: ./build/bench/prims_bench
-// Variables are looked up in the type environment, an association list that every top-level definition
-// is in, so the stretch grows with definitions times references for now.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -61,7 +59,7 @@ void type_text(benchmark::State& state, const std::string& text) {
 }
 
 void BM_TypeGeneratedProgram(benchmark::State& state) { type_text(state, program(static_cast<int>(state.range(0)))); }
-BENCHMARK(BM_TypeGeneratedProgram)->Arg(100)->Arg(1000)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeGeneratedProgram)->Arg(500)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ombrel
