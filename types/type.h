@@ -1,0 +1,126 @@
+// The one datatype of types: type variables and predicates (a name applied to argument types), each
+// object carrying the union-find record that unification works on. Types are shared arena objects,
+// joined and compared by identity; apart from the record, an object never changes once made.
+//
+// Function, record and variant types, rows and base types are all predicates told apart by name:
+// (arrow r a1 ... an) with the result first, (rproduct row), (rsum row), (rlabel label field rest),
+// (rdefault t), (pre t), (abs), (product t ...), (moo v t), (vector t), (buffer t), (raw t), (?).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/containers.h"
+#include "core/list.h"
+#include "core/print.h"
+#include "core/symbol.h"
+
+namespace ombrel {
+
+struct Type;
+using TypeList = List<const Type*>;
+
+// Numbered as the runtime numbers the datatype's alternatives; the printed form shows the number.
+enum class TypeKind : std::uint8_t { Tvar = 0, Pred = 1 };
+
+// The union-find state of one type object. A null pointer is the empty `maybe`.
+struct Trec {
+  const Type* mu_var = nullptr;  // the variable standing for the whole type; only the final substitution
+  const Type* parent = nullptr;  // null: the object is the root of its class
+  bool visiting = false;         // only the final substitution
+};
+
+struct Type {
+  TypeKind kind = TypeKind::Pred;
+  std::int64_t id = 0;          // Tvar
+  const Symbol* name = nullptr;  // Pred
+  TypeList args = nullptr;       // Pred
+  // Mutable: union-find state belongs to the object, which every holder sees as const.
+  mutable Trec trec;
+
+  bool is_tvar() const { return kind == TypeKind::Tvar; }
+  bool is_pred() const { return kind == TypeKind::Pred; }
+  bool is_pred(const Symbol* n) const { return kind == TypeKind::Pred && name == n; }
+};
+
+// A new predicate with a fresh record.
+const Type* pred(const Symbol* name, TypeList args = nullptr);
+// A new variable whose id is the counter's next value.
+const Type* new_tvar(Counter& tvar_counter);
+// The same, from the run's tvar counter (TypeGlobals).
+const Type* new_tvar();
+// pred(rlabel, (label field rest)).
+const Type* rlabel(const Type* label, const Type* field, const Type* rest);
+
+inline Trec& type_to_trec(const Type* t) { return t->trec; }
+
+// The root of t's class; every type on the path is relinked directly to the root.
+const Type* type_find(const Type* t);
+// Joins the classes of a and b: a variable root goes under a predicate root, otherwise b's root under
+// a's. Two types of one class are left as they are, so no link ever closes a cycle.
+void type_union(const Type* a, const Type* b);
+
+// The one-line text of a type as the objects stand: union-find links are not followed.
+std::string type_repr(const Type* t);
+// Appends the same text to out.
+void type_repr(std::string& out, const Type* t);
+
+// Type inference's scheme: the generic variables and the type they occur in.
+struct TypeScheme {
+  TypeList gens;
+  const Type* type;
+};
+const TypeScheme* type_scheme(TypeList gens, const Type* type);
+
+// The runtime's printed form, as fatal reports show a type: {u0 id trec} for a variable,
+// {u1 name args trec} for a predicate. The trec record prints with record type number 2, its fields in
+// label order (mu-var, parent, visiting), a maybe as {u0 x} or <u1>.
+void dump(Printer& p, const Trec& r, int depth);
+void dump(Printer& p, const Type* t, int depth);
+
+// What start-up makes once per run for the type representation: the base types and the placeholder,
+// single objects that every user shares, and the base-type table of the type parser. It draws type
+// variables from the run's tvar counter, which it is given. Made once per run after the run's Session;
+// current per thread, like the Session.
+class TypeGlobals {
+ public:
+  explicit TypeGlobals(Counter& tvar_counter);
+  ~TypeGlobals();
+  TypeGlobals(const TypeGlobals&) = delete;
+  TypeGlobals& operator=(const TypeGlobals&) = delete;
+
+  static TypeGlobals& current();
+
+  Counter& tvar_counter;
+
+  // Made with pred in this order.
+  const Type* int_type;
+  const Type* char_type;
+  const Type* string_type;
+  const Type* undefined_type;
+  const Type* bool_type;
+  const Type* symbol_type;
+  const Type* placeholder_type;  // ?: what nodes carry until typing
+  // int, char, string, undefined, symbol, from the head; bool has no entry.
+  Alist<const Symbol*, const Type*> base_type_table;
+
+ private:
+  TypeGlobals* previous_;
+};
+
+namespace detail {
+inline thread_local TypeGlobals* current_type_globals = nullptr;
+}  // namespace detail
+
+inline TypeGlobals& TypeGlobals::current() {
+  if (!detail::current_type_globals) {
+    std::fputs("internal error: no type globals on this thread\n", stderr);
+    std::abort();
+  }
+  return *detail::current_type_globals;
+}
+
+inline TypeGlobals& type_globals() { return TypeGlobals::current(); }
+
+}  // namespace ombrel
