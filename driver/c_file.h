@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "state/context.h"
-#include "driver/output_file.h"
+#include "state/output_file.h"
 #include "driver/pipeline.h"
 
 namespace ombrel {

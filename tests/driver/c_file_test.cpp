@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "driver/c_file.h"
-#include "driver/output_file.h"
+#include "state/output_file.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"
 
