@@ -30,7 +30,7 @@ struct Seen {
 Passes announcing_passes(Console& console, Seen& seen) {
   static const Sexp* const expanded = nullptr;
   return {
-      [&](Context&, SpecialFormTable table, const Sexp* program) {
+      [&](Console&, Context&, SpecialFormTable table, const Sexp* program) {
         console << "[go]";
         seen.program = program;
         seen.special_forms = table;
@@ -147,7 +147,7 @@ TEST(Pipeline, UnbuiltPassesAreReportedByName) {
   auto r = outcome_of([&](Console& c) {
     run_pipeline(c, context, make_special_form_table(), sexp_list(SexpList{nullptr}));
   });
-  EXPECT_EQ(r.out, fatal_text("pass not built yet:", "\"form transformer\""));
+  EXPECT_EQ(r.out, fatal_text("pass not built yet:", "\"node builder\""));
   EXPECT_EQ(r.status, 1);
 }
 

@@ -52,9 +52,9 @@ TEST(Run, FindBaseFailsBeforeAnythingIsRead) {
 
 TEST(Run, FlagsAnywhereAfterTheSourcePath) {
   RunDir dir;
-  dir.write("prog.scm", "(define x 1)\n");
+  dir.write("prog.scm", "(define x 1)\nx\n");
   const std::string stop = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" +
-                           fatal_text("pass not built yet:", "\"form transformer\"");
+                           fatal_text("pass not built yet:", "\"node builder\"");
   const std::vector<std::string> cases[] = {
       {"prog.scm"},
       {"prog.scm", "-f"},
@@ -131,7 +131,7 @@ Stages whole_run_stages() {
   Node* const tree = reinterpret_cast<Node*>(const_cast<char*>(&tree_storage));
   Stages s;
   s.passes = {
-      [](Context& context, SpecialFormTable, const Sexp* program) {
+      [](Console&, Context& context, SpecialFormTable, const Sexp* program) {
         context.c_includes = cons(std::string_view("stdio.h"), context.c_includes);
         return program;
       },
