@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "core/console.h"
+#include "analysis/graph.h"
 #include "core/sexp.h"
 #include "front/transformer.h"
 #include "state/context.h"

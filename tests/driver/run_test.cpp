@@ -53,8 +53,9 @@ TEST(Run, FindBaseFailsBeforeAnythingIsRead) {
 TEST(Run, FlagsAnywhereAfterTheSourcePath) {
   RunDir dir;
   dir.write("prog.scm", "(define x 1)\nx\n");
-  const std::string stop = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" +
-                           fatal_text("pass not built yet:", "\"node builder\"");
+  // Where the run stops, whatever the flags print on the way: the first pass not built yet.
+  const std::string start = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
+  const std::string stop = fatal_text("pass not built yet:", "\"type inference\"");
   const std::vector<std::string> cases[] = {
       {"prog.scm"},
       {"prog.scm", "-f"},
@@ -66,7 +67,7 @@ TEST(Run, FlagsAnywhereAfterTheSourcePath) {
   };
   for (const auto& args : cases) {
     auto r = ombrelc(dir, args);
-    EXPECT_EQ(r.out, stop) << args.size();
+    EXPECT_TRUE(r.out.starts_with(start) && r.out.ends_with(stop)) << args.size() << r.out;
     EXPECT_EQ(r.status, 1);
   }
 }
@@ -125,7 +126,8 @@ TEST(Run, TwoRunsInOneProcessGiveTheSameOutput) {
 }
 
 // Stand-ins for the passes and the back end that are not built yet: each does the least its place in the
-// run needs and draws on the run's counters, so that a whole run can be followed to its end.
+// run needs and draws on the run's counters, so that a whole run can be followed to its end. The listing
+// shows the node counter, which the driver's empty sequence after the second round has advanced to 1.
 Stages whole_run_stages() {
   static const char tree_storage = 0, insn_storage = 0;
   Node* const tree = reinterpret_cast<Node*>(const_cast<char*>(&tree_storage));
@@ -209,9 +211,9 @@ WholeRun whole_run(const RunDir& dir, std::vector<const char*> args, const Stage
 const std::string kReading = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
 const std::string kQuietPasses = "simpleopt: 0\nsimpleopt: 0\nstrongly-connected components:\ntyping...\n";
 const std::string kVerbosePasses =
-    "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     0    1      literal : ?\n"
+    "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     1    1      literal : ?\n"
     "strongly-connected components:\n((top))\ntyping...\n"
-    "\n-- after typing --\n\n     0    1      literal : ?\n\n";
+    "\n-- after typing --\n\n     1    1      literal : ?\n\n";
 const std::string kVerboseDumps =
     "\n-- RTL --\n\nret r0\n\n-- datatypes --\n\n-- labels --\n()\n\n-- records --\n()\n"
     "\n-- symbols --\n  0 : hello\n\n-- variant labels --\n";
@@ -275,7 +277,7 @@ TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
   };
   WholeRun r = whole_run(dir, {"prog.scm", "-v"}, stages);
   EXPECT_EQ(r.out, kReading +
-                       "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     0    1      literal : ?\n"
+                       "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     1    1      literal : ?\n"
                        "strongly-connected components:\n((top))\ntyping...\n\n(the type-error report)\n" +
                        fatal_text("", "\"type error\""));
   EXPECT_EQ(r.c_file, "old C file\n");

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/entry.h"
 #include "tests/types/type_fixture.h"
 #include "types/type.h"
 
@@ -62,19 +63,23 @@ TEST(TypeRepr, AppendsToTheBuffer) {
 }
 
 TEST(TypeRepr, DeepAndWideTypes) {
-  TypeRun run;
-  const Type* t = run.types.int_type;
-  std::string want = "int";
-  for (int n = 0; n < 20000; ++n) {
-    t = P("vector", {t});
-    want = "vector(" + want + ")";
-  }
-  EXPECT_EQ(type_repr(t), want);
+  EXPECT_EQ(on_big_stack([] {
+    TypeRun run;
+    const int depth = 100000;
+    const Type* t = run.types.int_type;
+    for (int n = 0; n < depth; ++n) t = P("vector", {t});
+    std::string want;
+    for (int n = 0; n < depth; ++n) want += "vector(";
+    want += "int";
+    want += std::string(depth, ')');
+    EXPECT_EQ(type_repr(t), want);
 
-  ListBuilder<const Type*> args;
-  for (int n = 0; n < 100000; ++n) args.push(run.types.char_type);
-  const std::string text = type_repr(pred(intern("f"), args.finish()));
-  EXPECT_EQ(text.size(), std::string("f()").size() + 100000 * 6 - 2);
+    ListBuilder<const Type*> args;
+    for (int n = 0; n < depth; ++n) args.push(run.types.char_type);
+    const std::string text = type_repr(pred(intern("f"), args.finish()));
+    EXPECT_EQ(text.size(), std::string("f()").size() + depth * std::string("char, ").size() - 2);
+    return 0;
+  }), 0);
 }
 
 }  // namespace

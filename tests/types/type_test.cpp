@@ -97,10 +97,9 @@ TEST(TypeFind, RelinksThePathToTheRoot) {
   const Type* x = new_tvar();
   const Type* y = new_tvar();
   const Type* z = new_tvar();
-  type_union(z, y);  // y under z
-  type_union(y, x);  // x under y's root z
-  // Build the chain x -> y -> z by hand, as repeated unions of roots can.
-  x->trec.parent = y;
+  type_union(y, x);  // x under y
+  type_union(z, y);  // y under z: the chain x -> y -> z
+  ASSERT_EQ(x->trec.parent, y);
   EXPECT_EQ(type_find(x), z);
   EXPECT_EQ(x->trec.parent, z);
   EXPECT_EQ(y->trec.parent, z);
