@@ -156,10 +156,4 @@ Maybe<List<const Symbol*>> guess_record_type(const Context& context, SexpList si
   return found;
 }
 
-std::int64_t lookup_label_code(const Symbol* label, const Context& context) {
-  for (const auto& entry : each(context.record_labels))
-    if (entry.first == label) return entry.second;
-  error1("lookup-label-code", label);
-}
-
 }  // namespace ombrel

@@ -43,8 +43,4 @@ inline constexpr std::int64_t kFirstOversizedAlternative = 54;
 // nothing when none or several do.
 Maybe<List<const Symbol*>> guess_record_type(const Context& context, SexpList signature);
 
-// The code of the newest entry of the record label table for the label; a label without one ends the
-// run with "lookup-label-code" and the label.
-std::int64_t lookup_label_code(const Symbol* label, const Context& context);
-
 }  // namespace ombrel

@@ -284,16 +284,5 @@ TEST_F(CInterop, GuessRecordType) {
                                "Why, sometimes I've believed as many as six impossible things before breakfast."))));
 }
 
-TEST_F(CInterop, LabelCodes) {
-  Context context;
-  const Symbol* a = intern("a");
-  context.record_labels = cons(Pair<const Symbol*, std::int64_t>{a, 0}, context.record_labels);
-  context.record_labels = cons(Pair<const Symbol*, std::int64_t>{intern("b"), 1}, context.record_labels);
-  context.record_labels = cons(Pair<const Symbol*, std::int64_t>{a, 2}, context.record_labels);
-  EXPECT_EQ(lookup_label_code(a, context), 2);  // the newest entry
-  EXPECT_EQ(lookup_label_code(intern("b"), context), 1);
-  EXPECT_EQ(run_report([&] { lookup_label_code(intern("c"), context); }), fatal_text("lookup-label-code", "c"));
-}
-
 }  // namespace
 }  // namespace ombrel
