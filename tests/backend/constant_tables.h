@@ -25,7 +25,7 @@ inline void declare_prelude(Context& context) {
   declare(context, "symbol", {"t"});
 }
 
-// Adds to the pool; answers the entry's index.
+// Adds to the pool; answers the entry's index. Counts the pool: for small tables only.
 inline std::int64_t add_literal(Context& context, const Literal* literal) {
   const auto i = static_cast<std::int64_t>(length(context.literal_pool));
   context.literal_pool = cons(literal, context.literal_pool);
