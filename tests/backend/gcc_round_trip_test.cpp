@@ -12,6 +12,7 @@
 #include "driver/c_file.h"
 #include "tests/backend/constant_tables.h"
 #include "tests/driver/run_dir.h"
+#include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
@@ -103,6 +104,34 @@ TEST(GccRoundTrip, ConstantsRegistersAndLookupField) {
             "1\n"
             "0 1 0 1\n"
             "#u\n");
+}
+
+// Until the emitter lands, a run's C file ends with template part 2 and the run stops there.
+TEST(CWriters, TheFileReachesTemplatePartTwoAndStopsAtTheEmitter) {
+  RunDir dir({.template_links = true, .prelude = false});
+  InDir in(dir.path());
+  Session session;
+  BackendGlobals backend;
+  Context context;
+  declare_prelude(context);
+  add_symbol(context, intern("bar"));
+  add_record_type(context, {"a"});
+  const auto r = outcome_of([&](Console&) {
+    OutputFile out("prog.c");
+    write_c_file(out, context, nullptr);
+  });
+  EXPECT_EQ(r.out, fatal_text("pass not built yet:", "\"C emitter\""));
+  const TemplateParts parts = split_template(dir.read("header.c"));
+  EXPECT_EQ(dir.read("prog.c"),
+            std::string(parts.part0) +
+                "zolt_string constructed_0 = {STRING_HEADER(3), 3, \"bar\" };\n"
+                "// symbol bar\n"
+                "zolt_int constructed_1[] = {UPTR(1,1), SYMBOL_HEADER, UPTR0(0), INTCON(0)};\n"
+                "zolt_int zolt_internal_symbols[] = {(1<<8)|TC_VECTOR, UPTR(1,1)};\n" +
+                std::string(parts.part1) +
+                "  void gc_regs_in (int n) {\n    switch (n) {\n  }}\n"
+                "  void gc_regs_out (int n) {\n    switch (n) {\n  }}\n" +
+                std::string(parts.part2));
 }
 
 }  // namespace
