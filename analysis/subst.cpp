@@ -49,10 +49,14 @@ class Eliminator {
       case NodeKind::Fix:
       case NodeKind::Function: {
         List<const Symbol*> bound = t->names;
+        const Renamings enclosing = renamings;
         renamings = shadow_by(NameSet(bound), renamings);
         List<const Symbol*> fresh = rebind(bound, renamings);
-        if (fresh != bound)
-          node->t = t->is(NodeKind::Fix) ? node_fix(fresh) : node_function(t->name, fresh);
+        // A function bound under a renamed name follows its binder.
+        const Symbol* own = t->name;
+        if (t->is(NodeKind::Function) && fresh_.count(lookup(own, enclosing))) own = lookup(own, enclosing);
+        if (fresh != bound || own != t->name)
+          node->t = t->is(NodeKind::Fix) ? node_fix(fresh) : node_function(own, fresh);
         node->subs = map([&](Node* sub) { return walk(sub, renamings); }, node->subs);
         return node;
       }
@@ -106,7 +110,10 @@ class Eliminator {
       text += std::to_string(++serial_);
       text += ']';
       const Symbol* f = intern(text);
-      if (!is_target(f, renamings)) return f;
+      if (!is_target(f, renamings)) {
+        fresh_.insert(f);
+        return f;
+      }
     }
   }
 
@@ -141,6 +148,7 @@ class Eliminator {
   }
 
   std::int64_t serial_ = 0;
+  std::unordered_set<const Symbol*> fresh_;
 };
 
 }  // namespace
