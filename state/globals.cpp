@@ -28,25 +28,6 @@ Globals::Globals(int argc, const char* const* argv) : previous_(detail::current_
 
 Globals::~Globals() { detail::current_globals = previous_; }
 
-void Globals::set_base_types(const Type* int_, const Type* char_, const Type* string_, const Type* undefined_,
-                             const Type* bool_, const Type* symbol_, const Type* placeholder) {
-  int_type = int_;
-  char_type = char_;
-  string_type = string_;
-  undefined_type = undefined_;
-  bool_type = bool_;
-  symbol_type = symbol_;
-  placeholder_type = placeholder;
-  // Each added at the front, so the table reads int, char, string, undefined, symbol.
-  Alist<const Symbol*, const Type*> table = nullptr;
-  table = alist_entry(sym::symbol, symbol_, table);
-  table = alist_entry(sym::undefined, undefined_, table);
-  table = alist_entry(sym::string, string_, table);
-  table = alist_entry(sym::char_, char_, table);
-  table = alist_entry(sym::int_, int_, table);
-  base_type_table = table;
-}
-
 std::string_view getenv_or(std::string_view name, std::string_view default_value) {
   const char* value = std::getenv(zero_terminate(name).data());
   std::string_view found = value ? copy_cstring(value) : std::string_view{};

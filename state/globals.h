@@ -13,9 +13,6 @@
 
 namespace ombrel {
 
-// Defined by the type representation.
-struct Type;
-
 // Whole lines of the runtime template, newline included: the C file is cut right after each.
 inline constexpr std::string_view constructed_literals_marker = "// CONSTRUCTED LITERALS //\n";
 inline constexpr std::string_view register_declarations_marker = "// REGISTER_DECLARATIONS //\n";
@@ -45,21 +42,6 @@ class Globals {
   Counter tvar_counter{0};
   Counter match_var_counter{0};
   Counter node_id_counter{0};
-
-  // The base types and the placeholder type "?" are single objects that every user shares; they are
-  // made by the type representation (`pred` with no arguments) and handed over with set_base_types.
-  const Type* int_type = nullptr;
-  const Type* char_type = nullptr;
-  const Type* string_type = nullptr;
-  const Type* undefined_type = nullptr;
-  const Type* bool_type = nullptr;
-  const Type* symbol_type = nullptr;
-  const Type* placeholder_type = nullptr;
-  // Name to base type for the type parser: int, char, string, undefined, symbol; bool has no entry.
-  Alist<const Symbol*, const Type*> base_type_table = nullptr;
-
-  void set_base_types(const Type* int_, const Type* char_, const Type* string_, const Type* undefined_,
-                      const Type* bool_, const Type* symbol_, const Type* placeholder);
 
   // (%match-error #f) and (%fail #f): the match compiler recognises them by identity, so every default
   // and failure form the compiler inserts is one of these two objects, never a copy.

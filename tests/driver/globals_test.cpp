@@ -49,23 +49,6 @@ TEST(Globals, DefaultFormsAreSingleObjects) {
   EXPECT_EQ(to_printed_string(lookalike), to_printed_string(g.fail_form));
 }
 
-TEST(Globals, BaseTypeTableOrderWithoutBool) {
-  Session session;
-  Globals g(2, kArgs);
-  // Stand-ins with distinct addresses: only identity matters to the table.
-  static const char stand_in[7] = {};
-  auto t = [](int i) { return reinterpret_cast<const Type*>(&stand_in[i]); };
-  g.set_base_types(t(0), t(1), t(2), t(3), t(4), t(5), t(6));
-  std::vector<std::string_view> names;
-  for (const auto& entry : each(g.base_type_table)) names.push_back(entry.key->name);
-  EXPECT_EQ(names, (std::vector<std::string_view>{"int", "char", "string", "undefined", "symbol"}));
-  EXPECT_EQ(*alist_lookup(g.base_type_table, sym::int_), g.int_type);
-  EXPECT_EQ(*alist_lookup(g.base_type_table, sym::symbol), t(5));
-  EXPECT_FALSE(alist_lookup(g.base_type_table, sym::bool_));
-  EXPECT_EQ(g.bool_type, t(4));
-  EXPECT_EQ(g.placeholder_type, t(6));
-}
-
 TEST(Globals, CommandLineRecordCopiesEveryArgument) {
   Session session;
   std::string first = "ombrelc", second = "", third = "caf\xc3\xa9.scm";

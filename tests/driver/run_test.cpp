@@ -3,6 +3,7 @@
 
 #include "backend/backend_globals.h"
 #include "core/fatal.h"
+#include "front/sexp_print.h"
 #include "driver/driver.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"
@@ -282,6 +283,56 @@ TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
                        fatal_text("", "\"type error\""));
   EXPECT_EQ(r.c_file, "old C file\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
+}
+
+TEST(Run, TheTransformerEndsMalformedProgramsWithItsReport) {
+  RunDir dir;
+  struct Case {
+    const char* program;
+    std::string stop;
+    int status;
+  } cases[] = {
+      {"(if)\n", fatal_text("malformed <if>", "()"), 10},
+      {"(define x 1)\n", fatal_text("", "\"empty BEGIN\""), 1},
+      // A well-formed program goes on through the passes after the transformer.
+      {"(define x 1)\nx\n", fatal_text("pass not built yet:", "\"type inference\""), 1},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm"});
+    const std::string read = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
+    if (c.status == 1 && c.stop.find("pass not built") != std::string::npos)
+      EXPECT_TRUE(r.out.starts_with(read) && r.out.ends_with(c.stop)) << r.out;
+    else
+      EXPECT_EQ(r.out, read + c.stop) << c.program;
+    EXPECT_EQ(r.status, c.status) << c.program;
+  }
+}
+
+TEST(Run, TheTransformersResultReachesTheNodeBuilderAndItsTablesTheCFileAndDumps) {
+  RunDir dir({.template_links = false, .prelude = true});
+  dir.write("header.c", kRunTemplate);
+  dir.write("prog.scm", "(cinclude \"stdio.h\")\n(define x 1)\nx\n");
+  Stages stages = whole_run_stages();
+  stages.passes.transform = pipeline_passes().transform;
+  stages.printers.print_datatype = dump_printers().print_datatype;
+  std::string walked;
+  stages.passes.walk = [&, inner = stages.passes.walk](const Sexp* e) {
+    walked = repr(e);
+    return inner(e);
+  };
+  WholeRun r = whole_run(dir, {"prog.scm", "-v", "-c"}, stages);
+  const std::string datatypes =
+      "(datatype symbol\n  (:t string int)\n  )\n(datatype list\n  (:cons t0 list(t0))\n  (:nil )\n  )\n"
+      "(datatype bool\n  (:true )\n  (:false )\n  )\n";
+  std::string dumps = kVerboseDumps;
+  dumps.insert(dumps.find("\n-- labels --"), datatypes);
+  EXPECT_EQ(r.out, kReading + kVerbosePasses + dumps + kCOutput + "done.\n#u\n");
+  EXPECT_EQ(r.status, 14);
+  EXPECT_EQ(r.c_file, kRunCFile);
+  EXPECT_TRUE(walked.starts_with("(fix (bool:false bool:true list:nil list:cons symbol:t) ")) << walked;
+  EXPECT_NE(walked.find("(fix (eq? string=? x) ("), std::string::npos) << walked;
+  EXPECT_TRUE(walked.ends_with(" a b)) 1) (begin (begin) x)))")) << walked;
 }
 
 TEST(Run, InProcessUsage) {
