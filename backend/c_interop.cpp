@@ -2,7 +2,6 @@
 
 #include <initializer_list>
 #include <string>
-#include <unordered_map>
 
 #include "backend/backend_globals.h"
 #include "core/fatal.h"
