@@ -156,10 +156,7 @@ TEST(Pipeline, UnbuiltPassesAreReportedByName) {
   RunState run;
   Context context;
   auto r = outcome_of([&](Console& c) {
-    // The built passes on the smallest core form; the first one not built yet ends the run.
-    Passes passes = pipeline_passes();
-    passes.transform = [](Console&, Context&, SpecialFormTable, const Sexp*) { return sexp_int(1); };
-    run_pipeline(c, context, make_special_form_table(), sexp_list(SexpList{nullptr}), passes);
+    run_pipeline(c, context, make_special_form_table(), sexp_list(cons(sexp_int(1), SexpList{nullptr})));
   });
   EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"type inference\""))) << r.out;
   EXPECT_EQ(r.status, 1);
