@@ -17,7 +17,7 @@ void count_calls(Context& context, Node* node, List<const Symbol*> path) {
   const NodeT* t = node->t;
   if (t->is(NodeKind::Function)) {
     path = cons(t->name, path);
-    context.functions = tree_insert(context.functions, symbol_index_lt, t->name, node);
+    context.functions = tree_insert(context.functions, by_symbol_index, t->name, node);
     vars_set_flag_bang(context, t->name, vflag_function);
   } else if (t->is(NodeKind::Call) && node->subs && node->subs->head->is(NodeKind::Varref)) {
     const Symbol* name = node->subs->head->t->name;
@@ -65,7 +65,7 @@ Node* do_one_round(Console& console, Node* node, Context& context) {
   Node* parent = make_node(node_literal(literal_int(0)), nullptr);
   find_escaping_functions(node, parent, context, escaping);
   for (const Symbol* name : each(escaping))
-    if (!tree_member(context.functions, symbol_index_lt, name)) error1("find-escaping-funs: failed lookup", name);
+    if (!tree_member(context.functions, by_symbol_index, name)) error1("find-escaping-funs: failed lookup", name);
 
   build_dependency_graph(node, context);
   Node* t1 = trim(node, context);

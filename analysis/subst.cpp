@@ -57,7 +57,7 @@ class Eliminator {
         if (t->is(NodeKind::Function) && fresh_.count(lookup(own, enclosing))) own = lookup(own, enclosing);
         if (fresh != bound || own != t->name)
           node->t = t->is(NodeKind::Fix) ? node_fix(fresh) : node_function(own, fresh);
-        node->subs = map([&](Node* sub) { return walk(sub, renamings); }, node->subs);
+        node->subs = map_subs([&](Node* sub) { return walk(sub, renamings); }, node->subs);
         return node;
       }
       case NodeKind::Let:
@@ -76,7 +76,7 @@ class Eliminator {
       default:
         break;
     }
-    node->subs = map([&](Node* sub) { return walk(sub, renamings); }, node->subs);
+    node->subs = map_subs([&](Node* sub) { return walk(sub, renamings); }, node->subs);
     return node;
   }
 
@@ -85,14 +85,16 @@ class Eliminator {
   // renamings for the binder's scope. Returns the bound names as the binder keeps them.
   List<const Symbol*> rebind(List<const Symbol*> bound, Renamings& renamings) {
     if (!renamings) return bound;
+    // One pass over the pairs, however many names the binder has.
+    std::unordered_set<const Symbol*> targets;
+    for (const auto& p : each(renamings)) targets.insert(p.second);
     bool any = false;
     for (const Symbol* s : each(bound))
-      if (is_target(s, renamings)) any = true;
+      if (targets.count(s)) any = true;
     if (!any) return bound;
-    const Renamings outer = renamings;
     ListBuilder<const Symbol*> kept;
     for (const Symbol* s : each(bound)) {
-      if (is_target(s, outer)) {
+      if (targets.count(s)) {
         const Symbol* f = fresh_name(s, renamings);
         renamings = cons(Pair<const Symbol*, const Symbol*>{s, f}, renamings);
         kept.push(f);

@@ -120,7 +120,9 @@ TEST(Run, DeepNesting) {
   for (const auto& c : cases) {
     if (c.address_space && kAsan) continue;
     SCOPED_TRACE(std::to_string(c.levels) + " levels under " + std::to_string(c.address_space));
-    dir.write("deep.scm", std::string(c.levels, '(') + std::string(c.levels, ')') + "\n");
+    // A program the later passes take whole: a sanitizer cannot follow a fatal report thrown from deep
+    // inside a walk, and the innermost () would be one.
+    dir.write("deep.scm", "(define (f) f)\n" + std::string(c.levels, '(') + "f" + std::string(c.levels, ')') + "\n");
     std::vector<testing::ResourceLimit> limits;
     if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
     auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
@@ -391,9 +393,6 @@ TEST(Run, MatchFormsCompileAndTheirReportsEndTheRun) {
     std::string stop;
     int status;
   } cases[] = {
-      // Compiled, the program goes on through the passes that are built (and uses no undefined name).
-      {"(define len () -> 0 (h . t) -> (len t))\n(len (list 1 2))\n",
-       fatal_text("pass not built yet:", "\"type inference\""), 1},
       {"(define (f x) (match x with {a=p b=q} -> p {a=r} -> r))\n(f 1)\n",
        fatal_text("record pattern with different label sigs",
                   "({u0 ({u3 ({u0 a {u1 p}} {u0 b {u1 q}})}) {u1 p}} {u0 ({u3 ({u0 a {u1 r}})}) {u1 r}})"),
@@ -446,6 +445,42 @@ TEST(Run, InProcessUsage) {
   std::string ticks;
   EXPECT_EQ(run_compiler(console, 1, argv, &ticks), 1);
   EXPECT_EQ(console.captured(), kUsage);
+}
+
+}  // namespace
+}  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+// Deep and long input goes through the node passes on the compiler's large stack.
+TEST(Run, DeepAndLongProgramsReachTypeInference) {
+  RunDir dir;
+  std::string deep = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) deep += "(begin ";
+  deep += "x" + std::string(100000, ')') + ")\n(f 1)\n";
+  std::string wide = "(define big '(";
+  for (int i = 0; i < 1000000; ++i) wide += "1 ";
+  wide += "))\nbig\n";
+  // Nested in the places the rewrites take apart: let inits and the first of a begin's expressions.
+  std::string lets = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) lets += "(let ((a ";
+  for (int i = 0; i < 100000; ++i) lets += ")) a)";
+  lets.insert(lets.find(")) a)"), "x");
+  lets += ")\n(f 1)\n";
+  std::string begins = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) begins += "(begin ";
+  begins += "x";
+  for (int i = 0; i < 100000; ++i) begins += " x)";
+  begins += ")\n(f 1)\n";
+  for (const std::string& program : {deep, wide, lets, begins}) {
+    dir.write("prog.scm", program);
+    auto r = ombrelc(dir, {"prog.scm", "-c"});
+    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n" +
+                                fatal_text("pass not built yet:", "\"type inference\"")))
+        << r.out.substr(0, 2000);
+    EXPECT_EQ(r.status, 1);
+  }
 }
 
 }  // namespace
