@@ -5,10 +5,16 @@
 #include "analysis/round.h"
 #include "analysis/subst.h"
 #include "core/fatal.h"
+#include "front/datatype.h"
 #include "nodes/convert.h"
 #include "nodes/print.h"
+#include "types/infer.h"
 
 namespace ombrel {
+
+namespace {
+const TypeScheme* alt_scheme_of(const Datatype* datatype, const Symbol* alt) { return datatype->get_alt_scheme(alt); }
+}  // namespace
 
 Passes pipeline_passes() {
   // Scaffolding: each entry becomes its pass as the pass lands.
@@ -22,7 +28,7 @@ Passes pipeline_passes() {
       [](Context& context, Node* tree) { build_dependency_graph(tree, context); },
       [](const DependencyGraph* graph) { return strongly_connected_components(graph); },
       [](Console& console, const Node* tree) { pp_node(console, tree); },
-      [](Console&, Context&, Node*) { missing_pass("type inference"); },
+      [](Console& console, Context& context, Node* tree) { type_program(console, context, tree, alt_scheme_of); },
       [](Context&, Node*) -> const Insn* { missing_pass("CPS conversion"); },
   };
 }

@@ -2,6 +2,7 @@
 
 #include "core/depth_guard.h"
 #include "front/sexp_print.h"
+#include "types/resolve.h"
 #include "types/type.h"
 
 namespace ombrel {
@@ -22,8 +23,8 @@ void put_names(std::string& out, List<const Symbol*> names) {
   }
 }
 
-// Until the final substitution exists, the type as stored.
-std::string type_text(const Type* t) { return t ? type_repr(t) : std::string("?"); }
+// Resolved as it stands now, so a listing shows what typing has found so far.
+std::string type_text(const Type* t) { return t ? type_repr(apply_subst(t)) : std::string("?"); }
 
 // With a console, lines go out as the buffer fills: a deep tree's listing grows with the square of
 // its depth and need not be held whole.

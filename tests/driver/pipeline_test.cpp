@@ -158,7 +158,7 @@ TEST(Pipeline, UnbuiltPassesAreReportedByName) {
   auto r = outcome_of([&](Console& c) {
     run_pipeline(c, context, make_special_form_table(), sexp_list(cons(sexp_int(1), SexpList{nullptr})));
   });
-  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"type inference\""))) << r.out;
+  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"CPS conversion\""))) << r.out;
   EXPECT_EQ(r.status, 1);
 }
 

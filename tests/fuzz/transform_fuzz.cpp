@@ -1,8 +1,8 @@
 // Arbitrary bytes as a source file behind the macro prelude: whatever the reader accepts goes through the
 // form transformer and on through the node passes (conversion, substitution elimination, renaming, the
-// two optimisation rounds, the leaf search, the dependency graph and its components), each of which
-// either does its work or ends with its own fatal report. A crash, a sanitizer report or a slow input is
-// a bug.
+// two optimisation rounds, the leaf search, the dependency graph and its components) and type inference,
+// each of which either does its work or ends with its own fatal report. A crash, a sanitizer report or a
+// slow input is a bug.
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -13,6 +13,7 @@
 #include "core/print.h"
 #include "front/reader.h"
 #include "front/sexp_print.h"
+#include "front/datatype.h"
 #include "front/transformer.h"
 #include "analysis/graph.h"
 #include "analysis/rename.h"
@@ -22,6 +23,7 @@
 #include "nodes/print.h"
 #include "state/context.h"
 #include "state/globals.h"
+#include "types/infer.h"
 #include "types/type.h"
 
 using namespace ombrel;
@@ -70,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               // The listing grows with the square of the depth; small trees only.
               if (tree->size < 20000) pp_node(out, tree);
               build_dependency_graph(tree, context);
-              out << to_printed_string(strongly_connected_components(context.dependency_graph));
+              context.components = strongly_connected_components(context.dependency_graph);
+              out << to_printed_string(context.components);
+              type_program(out, context, tree, [](const Datatype* d, const Symbol* alt) { return d->get_alt_scheme(alt); });
+              if (tree->size < 20000) pp_node(out, tree);
             },
             &ticks);
       },

@@ -1,0 +1,373 @@
+#include "types/infer.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/depth_guard.h"
+#include "core/fatal.h"
+#include "nodes/print.h"
+#include "state/pass.h"
+#include "types/node_report.h"
+#include "types/resolve.h"
+#include "types/unify.h"
+
+namespace ombrel {
+
+namespace {
+
+std::vector<Node*> subs_of(const Node* node) { return to_vector(node->subs); }
+
+Node* sub_at(const std::vector<Node*>& subs, std::size_t i) {
+  if (i >= subs.size()) error("list index out of range");
+  return subs[i];
+}
+
+const Type* arrow(const Type* result, TypeList params) { return pred(sym::arrow, cons(result, params)); }
+
+std::unordered_set<const Symbol*> assigned_names(const Node* root) {
+  std::unordered_set<const Symbol*> names;
+  std::unordered_set<const Node*> seen;
+  std::vector<const Node*> stack{root};
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (!seen.insert(n).second) continue;
+    if (n->is(NodeKind::Varset)) names.insert(n->t->name);
+    for (const Node* s : each(n->subs)) stack.push_back(s);
+  }
+  return names;
+}
+
+}  // namespace
+
+// ---- Environment index -------------------------------------------------------------------------------
+
+TypeEnv EnvIndex::extend(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
+  TypeEnv e = tenv_extend(name, scheme, env);
+  if (env && !entries_.count(env)) return e;  // behind a foreign entry: lists only
+  Entry entry{1, nullptr};
+  if (env) {
+    const Entry& rest = entries_.at(env);
+    entry.depth = rest.depth + 1;
+    entry.jump = env;
+    if (rest.jump) {
+      const Entry& j = entries_.at(rest.jump);
+      if (j.jump && rest.depth - j.depth == j.depth - entries_.at(j.jump).depth) entry.jump = j.jump;
+    }
+  }
+  entries_.emplace(e, entry);
+  by_name_[name].push_back(e);
+  return e;
+}
+
+TypeEnv EnvIndex::climb(TypeEnv env, std::int64_t depth) const {
+  for (;;) {
+    const Entry& e = entries_.at(env);
+    if (e.depth == depth) return env;
+    env = e.jump && entries_.at(e.jump).depth >= depth ? e.jump : env->rest;
+  }
+}
+
+const TypeScheme* EnvIndex::lookup(const Symbol* name, TypeEnv env) const {
+  auto here = env ? entries_.find(env) : entries_.end();
+  auto bound = by_name_.find(name);
+  constexpr std::size_t kManyBindings = 32;
+  if (here == entries_.end() || bound == by_name_.end() || bound->second.size() > kManyBindings) {
+    Maybe<const TypeScheme*> s = alist_lookup(env, name);
+    return s ? *s : nullptr;
+  }
+  const TypeScheme* best = nullptr;
+  std::int64_t best_depth = 0;
+  for (TypeEnv c : bound->second) {
+    const std::int64_t d = entries_.at(c).depth;
+    if (d <= here->second.depth && d > best_depth && climb(env, d) == c) {
+      best = c->value;
+      best_depth = d;
+    }
+  }
+  return best;
+}
+
+// ---- Typer -------------------------------------------------------------------------------------------
+
+Typer::Typer(Console& console, Context& context, const Node* root, AltSchemeOf alt_scheme)
+    : primitive_tvars{new_tvar(), new_tvar(), new_tvar()},
+      console_(console),
+      context_(context),
+      alt_scheme_(alt_scheme),
+      assigned_(assigned_names(root)) {}
+
+TypeEnv Typer::bind(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
+  return env_index_.extend(name, scheme, env);
+}
+
+TypeEnv Typer::bind_generalised(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
+  TypeEnv e = env_index_.extend(name, scheme, env);
+  generalised_.note(e, env);
+  return e;
+}
+
+const Type* Typer::instance_of(const Symbol* name, TypeEnv tenv) {
+  const TypeScheme* s = env_index_.lookup(name, tenv);
+  if (!s) error1("apply-tenv: unbound variable", name);
+  return instantiate_type_scheme(s->gens, s->type);
+}
+
+const Type* Typer::type_node_bang(Node* node, TypeEnv tenv) {
+  DepthGuard guard;
+  const Type* t = type_of_star(node, tenv);
+  node->type = t;
+  return t;
+}
+
+const Type* Typer::type_of_star(Node* node, TypeEnv tenv) {
+  switch (node->kind()) {
+    case NodeKind::Literal:
+      return type_of_literal(node->t->literal, node, tenv);
+    case NodeKind::Cexp:
+      return type_cexp(node, tenv);
+    case NodeKind::Varref:
+      return instance_of(node->t->name, tenv);
+    case NodeKind::Varset:
+      return type_varset(node, tenv);
+    case NodeKind::Conditional:
+      return type_conditional(node, tenv);
+    case NodeKind::Sequence:
+      return type_sequence(node, tenv);
+    case NodeKind::Function:
+      return type_function(node, tenv);
+    case NodeKind::Call:
+      return type_call(node, tenv);
+    case NodeKind::Let:
+      return type_let(node, tenv);
+    case NodeKind::Fix:
+      return type_fix(node, tenv);
+    case NodeKind::Primapp:
+    case NodeKind::Nvcase:
+      missing_pass("primitive typing");
+    default:
+      break;
+  }
+  pp_node(console_, node);
+  error1("typing NYI", node);
+}
+
+// ---- Literals ----------------------------------------------------------------------------------------
+
+const Type* Typer::type_of_literal(const Literal* literal, Node* node, TypeEnv tenv) {
+  DepthGuard guard;
+  const TypeGlobals& g = type_globals();
+  switch (literal->kind) {
+    case LiteralKind::String:
+      return g.string_type;
+    case LiteralKind::Int:
+      return g.int_type;
+    case LiteralKind::Char:
+      return g.char_type;
+    case LiteralKind::Undefined:
+      return g.undefined_type;
+    case LiteralKind::Symbol:
+      return g.symbol_type;
+    case LiteralKind::Constructor:
+      return type_constructor(literal, node, tenv);
+    case LiteralKind::Vector: {
+      const Type* t = new_tvar();
+      for (const Literal* e : each(literal->items)) unify(console_, node, t, type_of_literal(e, node, tenv));
+      return pred(sym::vector, cons(t, TypeList{nullptr}));
+    }
+  }
+  error("type-of-literal");
+}
+
+const Type* Typer::type_constructor(const Literal* literal, Node* node, TypeEnv tenv) {
+  const Datatype* dt = alist_get(context_.datatypes, literal->sym, "no such datatype");
+  const TypeScheme* s = alt_scheme_(dt, literal->alt);
+  const Type* inst = instantiate_type_scheme(s->gens, s->type);
+  if (!inst->is_pred(sym::arrow) || !inst->args) error1("strange constructor scheme", inst);
+  // The count comes from the scheme: extra argument literals are not looked at.
+  LiteralList args = literal->items;
+  for (const Type* param : each(inst->args->tail)) {
+    if (!args) error("list index out of range");
+    unify(console_, node, type_of_literal(args->head, node, tenv), param);
+    args = args->tail;
+  }
+  return inst->args->head;
+}
+
+// ---- Leaf rules --------------------------------------------------------------------------------------
+
+const Type* Typer::type_cexp(Node* node, TypeEnv tenv) {
+  const Type* t = instantiate_type_scheme(node->t->tvars, node->t->sig);
+  if (!t->is_pred(sym::arrow)) return t;
+  const std::vector<Node*> subs = subs_of(node);
+  if (length(t->args) != subs.size() + 1) error1("wrong number of args to cexp", node);
+  std::vector<const Type*> args;
+  for (Node* s : subs) args.push_back(type_node_bang(s, tenv));
+  std::size_t i = 0;
+  for (const Type* param : each(t->args->tail)) unify(console_, node, unraw(param), args[i++]);
+  return t->args->head;
+}
+
+const Type* Typer::type_varset(Node* node, TypeEnv tenv) {
+  const Type* tv = instance_of(node->t->name, tenv);
+  if (!node->subs) error("car");
+  const Type* tx = type_node_bang(node->subs->head, tenv);
+  unify(console_, node, tv, tx);
+  return type_globals().undefined_type;
+}
+
+// ---- Control forms, functions and calls ------------------------------------------------------------
+
+const Type* Typer::type_conditional(Node* node, TypeEnv tenv) {
+  std::vector<const Type*> ts;
+  for (Node* s : each(node->subs)) ts.push_back(type_node_bang(s, tenv));
+  if (ts.size() != 3) error1("malformed conditional", node);
+  unify(console_, node, ts[0], type_globals().bool_type);
+  unify(console_, node, ts[1], ts[2]);
+  return ts[2];
+}
+
+const Type* Typer::type_sequence(Node* node, TypeEnv tenv) {
+  if (!node->subs) error("empty sequence?");
+  const Type* last = nullptr;
+  for (Node* s : each(node->subs)) last = type_node_bang(s, tenv);
+  return last;
+}
+
+const Type* Typer::type_function(Node* node, TypeEnv tenv) {
+  ListBuilder<const Type*> params;
+  TypeEnv env = tenv;
+  for (const Symbol* formal : each(node->t->names)) {
+    const Type* w = new_tvar();
+    params.push(w);
+    env = bind(formal, mono_scheme(w), env);
+  }
+  if (!node->subs) error("car");
+  const Type* tb = type_node_bang(node->subs->head, env);
+  return arrow(tb, params.finish());
+}
+
+const Type* Typer::type_call(Node* node, TypeEnv tenv) {
+  ListBuilder<const Type*> ts;
+  for (Node* s : each(node->subs)) ts.push(type_node_bang(s, tenv));
+  TypeList all = ts.finish();
+  if (!all) error("empty call?");
+  const Type* r = new_tvar();
+  unify(console_, node, all->head, arrow(r, all->tail));
+  return r;
+}
+
+// ---- Bindings ----------------------------------------------------------------------------------------
+
+const Type* Typer::type_let(Node* node, TypeEnv tenv) {
+  const std::vector<Node*> subs = subs_of(node);
+  TypeEnv env = tenv;
+  std::size_t i = 0;
+  for (const Symbol* name : each(node->t->names)) {
+    const Type* t = type_node_bang(sub_at(subs, i++), env);
+    env = bind(name, mono_scheme(t), env);
+  }
+  return type_node_bang(sub_at(subs, i), env);
+}
+
+const std::pair<std::int64_t, std::int64_t>* Typer::component_of(const Symbol* name) {
+  if (!components_indexed_) {
+    components_indexed_ = true;
+    std::int64_t c = 0;
+    for (List<const Symbol*> component : each(context_.components)) {
+      std::int64_t p = 0;
+      // A name's first place counts: later ones would find it placed already.
+      for (const Symbol* s : each(component)) components_.emplace(s, std::pair{c, p++});
+      ++c;
+    }
+  }
+  auto it = components_.find(name);
+  return it == components_.end() ? nullptr : &it->second;
+}
+
+const Type* Typer::type_fix(Node* node, TypeEnv tenv) {
+  const std::vector<const Symbol*> names = to_vector(node->t->names);
+  const std::size_t n = names.size();
+
+  // A name bound twice ends the run before anything is typed.
+  TreeMap<const Symbol*, std::int64_t> table(symbol_index_lt);
+  for (std::size_t i = 0; i < n; ++i) table.add(names[i], static_cast<std::int64_t>(i));
+
+  // Groups in the order of the component list; within one, by descending place in its component; the
+  // names that no component lists form the last group, in the order of the names.
+  struct Placed {
+    std::int64_t component, place;
+    std::size_t position;
+  };
+  std::vector<Placed> placed;
+  std::vector<std::size_t> leftover;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (const auto* where = component_of(names[i])) {
+      placed.push_back({where->first, where->second, i});
+    } else {
+      leftover.push_back(i);
+    }
+  }
+  std::sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return a.component != b.component ? a.component < b.component : a.place > b.place;
+  });
+  std::vector<std::size_t> order;
+  std::vector<std::size_t> group_ends;  // one past each group's last new index
+  for (std::size_t k = 0; k < placed.size(); ++k) {
+    order.push_back(placed[k].position);
+    if (k + 1 == placed.size() || placed[k + 1].component != placed[k].component) group_ends.push_back(order.size());
+  }
+  if (!leftover.empty()) {
+    order.insert(order.end(), leftover.begin(), leftover.end());
+    group_ends.push_back(order.size());
+  }
+
+  const std::vector<Node*> subs = subs_of(node);
+  std::vector<Node*> inits;
+  for (std::size_t p : order) inits.push_back(sub_at(subs, p));
+  Node* body = sub_at(subs, n);
+  std::vector<const Type*> tvars;
+  for (std::size_t k = 0; k < n; ++k) tvars.push_back(new_tvar());
+  std::vector<const Type*> kept(n);
+
+  TypeEnv current = tenv;
+  std::size_t begin = 0;
+  for (std::size_t end : group_ends) {
+    TypeEnv group_env = current;
+    for (std::size_t k = begin; k < end; ++k) group_env = bind(names[order[k]], mono_scheme(tvars[k]), group_env);
+    for (std::size_t k = begin; k < end; ++k) {
+      const Type* t = type_node_bang(inits[k], group_env);
+      unify(console_, inits[k], t, tvars[k]);
+      kept[k] = apply_subst(t);
+    }
+    for (std::size_t k = begin; k < end; ++k) {
+      const Symbol* name = names[order[k]];
+      const TypeScheme* s = build_type_scheme(kept[k], current, &generalised_);
+      if (assigned_.count(name)) {
+        // An assignment would change only one instance of a polymorphic variable.
+        current = bind(name, mono_scheme(s->type), current);
+      } else {
+        current = bind_generalised(name, s, current);
+      }
+    }
+    begin = end;
+  }
+  return type_node_bang(body, current);
+}
+
+// ---- The end of typing -------------------------------------------------------------------------------
+
+void Typer::apply_subst_to_program(Node* node) {
+  DepthGuard guard;
+  node->type = apply_subst(node->type);
+  for (Node* s : each(node->subs)) apply_subst_to_program(s);
+}
+
+void type_program(Console& console, Context& context, Node* root, AltSchemeOf alt_scheme) {
+  Typer typer(console, context, root, alt_scheme);
+  typer.type_node_bang(root, nullptr);
+  root->type = apply_subst(root->type);
+  for (Node* s : each(root->subs)) typer.apply_subst_to_program(s);
+}
+
+}  // namespace ombrel
