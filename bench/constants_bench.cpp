@@ -56,7 +56,7 @@ struct Filler {
 // function a record type of five labels.
 void fill_tables(Context& context, int functions) {
   declare_prelude(context);
-  Filler f{context};
+  Filler f{context, 0, 0, {}, {}};
   const Symbol* shared = intern("shared");
   List<std::int64_t> live = nullptr;
   for (int i = 0; i < functions; ++i) {

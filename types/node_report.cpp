@@ -9,6 +9,7 @@ namespace {
 int alt_number(NodeKind k) { return static_cast<int>(k); }
 }  // namespace
 
+// Guarded: list elements start again at depth 0, so the depth limit alone does not bound a deep tree.
 void dump(Printer& p, const NodeT* t, int depth) {
   DepthGuard guard;
   const int n = alt_number(t->kind);

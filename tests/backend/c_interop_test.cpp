@@ -56,7 +56,9 @@ TEST_F(CInterop, WrapInByType) {
     const std::string_view got = wrap_in(c.type, x);
     EXPECT_EQ(got, c.text);
     // A text that passes unchanged is the argument itself.
-    if (c.text == c.x) EXPECT_EQ(got.data(), x.data());
+    if (c.text == c.x) {
+      EXPECT_EQ(got.data(), x.data());
+    }
   }
 }
 

@@ -25,7 +25,9 @@ class Constants : public ::testing::Test {
 
   std::string section() {
     const auto w = written([&](OutputFile& out) { emit_constructed(out, context); });
-    if (w.out == "#u\n") EXPECT_EQ(w.level, 1);  // back at the level of what follows
+    if (w.out == "#u\n") {
+      EXPECT_EQ(w.level, 1);  // back at the level of what follows
+    }
     out = w.out;
     return w.file;
   }
