@@ -193,7 +193,8 @@ class Listing {
       case InsnKind::Primop:
         p_.put("primop ");
         sym(x->name);
-        text(repr(x->params));
+        // No params read as the empty list.
+        text(x->params ? repr(x->params) : std::string("()"));
         text(type_repr(x->type));
         list(x->regs);
         break;
