@@ -22,7 +22,7 @@ int run_to_end(Console& console, const std::function<void(Console&)>& body, std:
     result = e.object;
   } catch (const std::bad_alloc&) {
     // Memory ran out: end the run through the same report rather than crash.
-    FatalError e{{}, false, printed(std::string_view("out of memory"))};
+    FatalError e{{}, false, printed(std::string_view("out of memory")), {}};
     console << fatal_report(e);
     result = e.object;
   }

@@ -13,10 +13,14 @@ struct FatalError {
   std::string message;  // error1's message; empty for error
   bool has_message = false;
   Printed object;
+  // Console text that belongs to the failure and comes before the report (a table dump).
+  std::string preface;
 };
 
 [[noreturn]] void error(Printed x);
 [[noreturn]] void error1(std::string_view message, Printed x);
+// error1, the report preceded by `preface` on the console.
+[[noreturn]] void error1_after(std::string preface, std::string_view message, Printed x);
 
 template <class T>
 [[noreturn]] void error(const T& x) {

@@ -1,6 +1,12 @@
 #include "driver/pipeline.h"
 
+#include "analysis/graph.h"
+#include "analysis/rename.h"
+#include "analysis/round.h"
+#include "analysis/subst.h"
 #include "core/fatal.h"
+#include "nodes/convert.h"
+#include "nodes/print.h"
 
 namespace ombrel {
 
@@ -34,14 +40,14 @@ Passes pipeline_passes() {
   // Scaffolding: each entry becomes its pass as the pass lands.
   return {
       [](Context&, SpecialFormTable, const Sexp*) -> const Sexp* { missing_pass("form transformer"); },
-      [](const Sexp*) -> Node* { missing_pass("node builder"); },
-      [](Node*) -> Node* { missing_pass("subst elimination"); },
-      [](Node*) { missing_pass("renamer"); },
-      [](Console&, Context&, Node*) -> Node* { missing_pass("optimiser"); },
-      [](Node*) -> bool { missing_pass("leaf search"); },
-      [](Context&, Node*) { missing_pass("dependency graph"); },
-      [](const DependencyGraph*) -> ComponentList { missing_pass("component analysis"); },
-      [](Console&, const Node*) { missing_pass("node printer"); },
+      [](const Sexp* program) { return walk(program); },
+      [](Node* tree) { return subst_elimination(tree); },
+      [](Node* tree) { rename_tree(tree); },
+      [](Console& console, Context& context, Node* tree) { return do_one_round(console, tree, context); },
+      [](Node* tree) { return leaf_search(tree); },
+      [](Context& context, Node* tree) { build_dependency_graph(tree, context); },
+      [](const DependencyGraph* graph) { return strongly_connected_components(graph); },
+      [](Console& console, const Node* tree) { pp_node(console, tree); },
       [](Console&, Context&, Node*) { missing_pass("type inference"); },
       [](Context&, Node*) -> const Insn* { missing_pass("CPS conversion"); },
   };
@@ -58,6 +64,8 @@ const Insn* run_pipeline(Console& console, Context& context, SpecialFormTable sp
   passes.rename(tree);
   tree = passes.do_one_round(console, context, tree);
   tree = passes.do_one_round(console, context, tree);
+  // Stands in for the dropped first-round tree; it takes a node id.
+  make_node(node_sequence(), nullptr);
   passes.leaf_search(tree);
   if (verbose) {
     console << "after second round:\n";

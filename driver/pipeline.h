@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "core/console.h"
+#include "analysis/graph.h"
 #include "core/sexp.h"
 #include "state/context.h"
 #include "state/pass.h"

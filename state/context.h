@@ -16,9 +16,7 @@ struct Datatype;  // form transformer
 struct Node;      // node tree
 struct Literal;   // node tree: an entry of the literal pool
 struct VarInfo;   // optimiser: a variable's usage record
-
-// Each recursively bound name, and `top`, to the names its definition refers to.
-using DependencyGraph = TreeMap<const Symbol*, SymbolSet*>;
+struct DependencyGraph;  // dependency analysis: each recursively bound name, and `top`, to what it names
 
 struct Options {
   std::string_view extra_c_flags;  // the word after "-f"
@@ -40,7 +38,6 @@ class RegisterAllocator {
   std::int64_t max_ = -1;
 };
 
-using ComponentList = List<List<const Symbol*>>;
 // (record label, code), codes 0, 1, 2, ... in order of registration.
 using RecordLabelTable = List<Pair<const Symbol*, std::int64_t>>;
 // (sorted label list, tag), tags 0, 1, 2, ... in order of first use.
@@ -51,7 +48,7 @@ struct Context {
   List<std::string_view> c_includes = nullptr;                 // 1: header names of cinclude forms
   List<std::string_view> c_verbatims = nullptr;                // 2: texts of cverbatim forms
   Alist<const Symbol*, const Datatype*> datatypes = nullptr;   // 3
-  DependencyGraph* dependency_graph = tree_map<const Symbol*, SymbolSet*>(symbol_index_lt);  // 4
+  DependencyGraph* dependency_graph = nullptr;                  // 4: none until the first build
   Tree<const Symbol*, Node*> functions = nullptr;              // 5: by symbol_index_lt
   RecordLabelTable record_labels = nullptr;                    // 6
   Tree<std::int64_t, std::int64_t> literal_index_map = nullptr;  // 7: literal node id to pool index
@@ -60,7 +57,7 @@ struct Context {
   Options options;                                             // 10
   RecordTypeTable record_types = nullptr;                      // 11
   RegisterAllocator registers;                                 // 12
-  ComponentList components = nullptr;                          // 13: set once by the pipeline
+  List<List<const Symbol*>> components = nullptr;              // 13: set once by the pipeline
   std::string_view prelude_path = "self/selfmac.scm";          // 14
   Alist<const Symbol*, std::int64_t> symbol_literals = nullptr;  // 15: symbol to its pool index
   Alist<const Symbol*, std::int64_t> variant_labels = nullptr;   // 16: label to its number

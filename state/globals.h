@@ -13,20 +13,8 @@
 
 namespace ombrel {
 
-// Bit numbers of the flags in a variable's usage record; a flag's mask is 1 << its number.
-inline constexpr int vflag_recursive = 0;
-inline constexpr int vflag_escapes = 1;
-inline constexpr int vflag_function = 2;
-inline constexpr int vflag_allocates = 3;
-// Not 4: the optimiser's dump sizes its flags column from this.
-inline constexpr int vflag_count = 5;
-
-// Bit numbers of the node flags; bit 1 is never used.
-inline constexpr int nflag_recursive_call = 0;
-inline constexpr int nflag_leaf = 2;
-inline constexpr int nflag_count = 3;
-
-inline constexpr std::int64_t inline_size_limit = 13;
+// Defined by the type representation.
+struct Type;
 
 // Whole lines of the runtime template, newline included: the C file is cut right after each.
 inline constexpr std::string_view constructed_literals_marker = "// CONSTRUCTED LITERALS //\n";

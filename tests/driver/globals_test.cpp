@@ -92,8 +92,7 @@ TEST(Context, FreshContext) {
   EXPECT_EQ(c.c_includes, nullptr);
   EXPECT_EQ(c.c_verbatims, nullptr);
   EXPECT_EQ(c.datatypes, nullptr);
-  ASSERT_NE(c.dependency_graph, nullptr);
-  EXPECT_EQ(c.dependency_graph->tree(), nullptr);
+  EXPECT_EQ(c.dependency_graph, nullptr);
   EXPECT_EQ(c.functions, nullptr);
   EXPECT_EQ(c.record_labels, nullptr);
   EXPECT_EQ(c.literal_index_map, nullptr);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/pipeline.h"
+#include "state/globals.h"
+#include "types/type.h"
 #include "tests/support/outcome.h"
 
 namespace ombrel {
@@ -20,6 +22,13 @@ std::string name_of(const Node* t) {
     if (t == tree(i)) return kTreeNames[i];
   return "unknown tree";
 }
+
+// What start-up makes: the driver's empty sequence node needs the node counter and the placeholder.
+struct RunState {
+  Session session;
+  Globals globals{0, nullptr};
+  TypeGlobals types{globals.tvar_counter};
+};
 
 struct Seen {
   const Sexp* program = nullptr;
@@ -55,7 +64,7 @@ Passes announcing_passes(Console& console, Seen& seen) {
       },
       [&](Context& context, Node* t) {
         console << "[graph " << name_of(t) << "]";
-        context.dependency_graph = tree_map<const Symbol*, SymbolSet*>(symbol_index_lt);
+        context.dependency_graph = arena().make<DependencyGraph>();
       },
       [&](const DependencyGraph*) {
         console << "[components]";
@@ -94,7 +103,7 @@ TEST(Pipeline, PassOrderAndConsoleLines) {
        "[cps round2]"},
   };
   for (const auto& c : cases) {
-    Session session;
+    RunState run;
     Context context;
     context.options.verbose = c.verbose;
     const DependencyGraph* fresh_graph = context.dependency_graph;
@@ -119,11 +128,13 @@ TEST(Pipeline, PassOrderAndConsoleLines) {
     EXPECT_EQ(seen.rounds, 2);
     EXPECT_NE(stored, fresh_graph);
     EXPECT_EQ(to_printed_string(context.components), "((top) (f g))");
+    // The empty sequence that stands in for the first round's tree took one id.
+    EXPECT_EQ(run.globals.node_id_counter.get(), 1);
   }
 }
 
 TEST(Pipeline, AFailingPassEndsTheStretchThere) {
-  Session session;
+  RunState run;
   Context context;
   context.options.verbose = true;
   Seen seen;
@@ -142,7 +153,7 @@ TEST(Pipeline, AFailingPassEndsTheStretchThere) {
 }
 
 TEST(Pipeline, UnbuiltPassesAreReportedByName) {
-  Session session;
+  RunState run;
   Context context;
   auto r = outcome_of([&](Console& c) {
     run_pipeline(c, context, make_special_form_table(), sexp_list(SexpList{nullptr}));

@@ -125,7 +125,8 @@ TEST(Run, TwoRunsInOneProcessGiveTheSameOutput) {
 }
 
 // Stand-ins for the passes and the back end that are not built yet: each does the least its place in the
-// run needs and draws on the run's counters, so that a whole run can be followed to its end.
+// run needs and draws on the run's counters, so that a whole run can be followed to its end. The listing
+// shows the node counter, which the driver's empty sequence after the second round has advanced to 1.
 Stages whole_run_stages() {
   static const char tree_storage = 0, insn_storage = 0;
   Node* const tree = reinterpret_cast<Node*>(const_cast<char*>(&tree_storage));
@@ -209,9 +210,9 @@ WholeRun whole_run(const RunDir& dir, std::vector<const char*> args, const Stage
 const std::string kReading = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
 const std::string kQuietPasses = "simpleopt: 0\nsimpleopt: 0\nstrongly-connected components:\ntyping...\n";
 const std::string kVerbosePasses =
-    "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     0    1      literal : ?\n"
+    "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     1    1      literal : ?\n"
     "strongly-connected components:\n((top))\ntyping...\n"
-    "\n-- after typing --\n\n     0    1      literal : ?\n\n";
+    "\n-- after typing --\n\n     1    1      literal : ?\n\n";
 const std::string kVerboseDumps =
     "\n-- RTL --\n\nret r0\n\n-- datatypes --\n\n-- labels --\n()\n\n-- records --\n()\n"
     "\n-- symbols --\n  0 : hello\n\n-- variant labels --\n";
@@ -275,7 +276,7 @@ TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
   };
   WholeRun r = whole_run(dir, {"prog.scm", "-v"}, stages);
   EXPECT_EQ(r.out, kReading +
-                       "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     0    1      literal : ?\n"
+                       "simpleopt: 0\nsimpleopt: 0\nafter second round:\n\n     1    1      literal : ?\n"
                        "strongly-connected components:\n((top))\ntyping...\n\n(the type-error report)\n" +
                        fatal_text("", "\"type error\""));
   EXPECT_EQ(r.c_file, "old C file\n");

@@ -1,0 +1,28 @@
+// The dependency graph of the recursively bound definitions and its strongly connected components.
+// Vertices are names; tables and sets are ordered by symbol index, never by name.
+#pragma once
+#include "core/library.h"
+#include "nodes/node.h"
+#include "state/context.h"
+
+namespace ombrel {
+
+// `top` and every fix-bound name to the names its code mentions.
+struct DependencyGraph : TreeMap<const Symbol*, SymbolSet*> {
+  DependencyGraph() : TreeMap(symbol_index_lt) {}
+};
+
+// Components in an order where each comes after every component it refers to; names ascending.
+using ComponentList = List<List<const Symbol*>>;
+
+SymbolSet* symbol_set_maker(List<const Symbol*> symbols);
+
+// Stores the new graph into the context and returns it.
+DependencyGraph* build_dependency_graph(Node* root, Context& context);
+
+// Every vertex to the keys whose sets hold it; every vertex is a key.
+DependencyGraph* transpose_graph(const DependencyGraph* graph);
+// Both searches keep their own stacks: a graph may be as deep as it is large.
+ComponentList strongly_connected_components(const DependencyGraph* graph);
+
+}  // namespace ombrel

@@ -1,0 +1,171 @@
+#include "analysis/subst.h"
+
+#include <string>
+#include <unordered_set>
+
+#include "core/depth_guard.h"
+
+namespace ombrel {
+
+namespace {
+
+// Names to test many times: a set once there are more than a few.
+class NameSet {
+ public:
+  explicit NameSet(List<const Symbol*> names) : names_(names) {
+    if (length(names) > 8)
+      for (const Symbol* s : each(names)) set_.insert(s);
+  }
+  bool in(const Symbol* s) const { return set_.empty() ? member_eq_p(s, names_) : set_.count(s) > 0; }
+
+ private:
+  List<const Symbol*> names_;
+  std::unordered_set<const Symbol*> set_;
+};
+
+Renamings shadow_by(const NameSet& names, Renamings renamings) {
+  bool drops = false;
+  for (const auto& p : each(renamings))
+    if (names.in(p.first)) drops = true;
+  if (!drops) return renamings;
+  ListBuilder<Pair<const Symbol*, const Symbol*>> kept;
+  for (const auto& p : each(renamings))
+    if (!names.in(p.first)) kept.push(p);
+  return kept.finish();
+}
+
+bool is_target(const Symbol* s, Renamings renamings) {
+  for (const auto& p : each(renamings))
+    if (p.second == s) return true;
+  return false;
+}
+
+class Eliminator {
+ public:
+  Node* walk(Node* node, Renamings renamings) {
+    DepthGuard guard;
+    const NodeT* t = node->t;
+    switch (t->kind) {
+      case NodeKind::Fix:
+      case NodeKind::Function: {
+        List<const Symbol*> bound = t->names;
+        const Renamings enclosing = renamings;
+        renamings = shadow_by(NameSet(bound), renamings);
+        List<const Symbol*> fresh = rebind(bound, renamings);
+        // A function bound under a renamed name follows its binder.
+        const Symbol* own = t->name;
+        if (t->is(NodeKind::Function) && fresh_.count(lookup(own, enclosing))) own = lookup(own, enclosing);
+        if (fresh != bound || own != t->name)
+          node->t = t->is(NodeKind::Fix) ? node_fix(fresh) : node_function(own, fresh);
+        node->subs = map([&](Node* sub) { return walk(sub, renamings); }, node->subs);
+        return node;
+      }
+      case NodeKind::Let:
+        return walk_let(node, renamings);
+      case NodeKind::Subst: {
+        Renamings inner = cons(Pair<const Symbol*, const Symbol*>{t->name, lookup(t->to, renamings)}, renamings);
+        if (!node->subs) return node;
+        return walk(node->subs->head, inner);
+      }
+      case NodeKind::Varref:
+        node->t = node_varref(lookup(t->name, renamings));
+        break;
+      case NodeKind::Varset:
+        node->t = node_varset(lookup(t->name, renamings));
+        break;
+      default:
+        break;
+    }
+    node->subs = map([&](Node* sub) { return walk(sub, renamings); }, node->subs);
+    return node;
+  }
+
+ private:
+  // Each bound name that a pair maps to gets a fresh name, and the pair (name, fresh) goes in front of
+  // renamings for the binder's scope. Returns the bound names as the binder keeps them.
+  List<const Symbol*> rebind(List<const Symbol*> bound, Renamings& renamings) {
+    if (!renamings) return bound;
+    bool any = false;
+    for (const Symbol* s : each(bound))
+      if (is_target(s, renamings)) any = true;
+    if (!any) return bound;
+    const Renamings outer = renamings;
+    ListBuilder<const Symbol*> kept;
+    for (const Symbol* s : each(bound)) {
+      if (is_target(s, outer)) {
+        const Symbol* f = fresh_name(s, renamings);
+        renamings = cons(Pair<const Symbol*, const Symbol*>{s, f}, renamings);
+        kept.push(f);
+      } else {
+        kept.push(s);
+      }
+    }
+    return kept.finish();
+  }
+
+  const Symbol* fresh_name(const Symbol* s, Renamings renamings) {
+    for (;;) {
+      std::string text(s->name);
+      text += '[';
+      text += std::to_string(++serial_);
+      text += ']';
+      const Symbol* f = intern(text);
+      if (!is_target(f, renamings)) {
+        fresh_.insert(f);
+        return f;
+      }
+    }
+  }
+
+  // A let's names are dropped from the pairs for all its subs; a rebound target is renamed only where
+  // the let's own binding is in scope: the inits after it and the body.
+  Node* walk_let(Node* node, Renamings renamings) {
+    List<const Symbol*> names = node->t->names;
+    renamings = shadow_by(NameSet(names), renamings);
+    Renamings scope = renamings;
+    ListBuilder<const Symbol*> kept;
+    bool changed = false;
+    ListBuilder<Node*> subs;
+    List<const Symbol*> name = names;
+    for (NodeList s = node->subs; s; s = s->tail) {
+      subs.push(walk(s->head, scope));
+      if (!s->tail || !name) continue;
+      const Symbol* n = name->head;
+      name = name->tail;
+      if (is_target(n, renamings)) {
+        const Symbol* f = fresh_name(n, scope);
+        scope = cons(Pair<const Symbol*, const Symbol*>{n, f}, scope);
+        kept.push(f);
+        changed = true;
+      } else {
+        kept.push(n);
+      }
+    }
+    for (; name; name = name->tail) kept.push(name->head);
+    if (changed) node->t = node_let(kept.finish());
+    node->subs = subs.finish();
+    return node;
+  }
+
+  std::int64_t serial_ = 0;
+  std::unordered_set<const Symbol*> fresh_;
+};
+
+}  // namespace
+
+Renamings shadow(List<const Symbol*> names, Renamings renamings) { return shadow_by(NameSet(names), renamings); }
+
+const Symbol* lookup(const Symbol* name, Renamings renamings) {
+  for (const auto& p : each(renamings))
+    if (p.first == name) return p.second;
+  return name;
+}
+
+Node* subst_walk(Node* node, Renamings renamings) {
+  Eliminator e;
+  return e.walk(node, renamings);
+}
+
+Node* subst_elimination(Node* root) { return subst_walk(root, nullptr); }
+
+}  // namespace ombrel

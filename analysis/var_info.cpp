@@ -1,0 +1,73 @@
+#include "analysis/var_info.h"
+
+#include "core/depth_guard.h"
+#include "nodes/print.h"
+
+namespace ombrel {
+
+std::string vars_dump(const Context& context) {
+  std::string out = "vars = {\n";
+  out += "  ";
+  out += cpad(6, "refs");
+  out += cpad(6, "sets");
+  out += cpad(6, "calls");
+  out += cpad(6, "mult");
+  out += pad(vflag_count + 2, "flags", true);
+  out += "  ";
+  out += pad(30, "name", false);
+  out += '\n';
+  tree_inorder(
+      [&](const Symbol* name, VarInfo* v) {
+        out += "  ";
+        for (std::int64_t n : {v->refs, v->sets, v->calls, v->mult}) out += pad(6, int_to_string(n), true);
+        out += pad(vflag_count + 2, flags_repr(v->flags), true);
+        out += "  ";
+        out += pad(30, name->name, false);
+        out += '\n';
+      },
+      context.var_info);
+  out += "}\n";
+  return out;
+}
+
+VarInfo* vars_get_var(Context& context, const Symbol* name) {
+  if (Maybe<VarInfo*> v = tree_member(context.var_info, symbol_index_lt, name)) return *v;
+  error1_after(vars_dump(context), "vars-get-var: no such var", printed(name));
+}
+
+std::int64_t vars_set_flag_bang(Context& context, const Symbol* name, int bit) {
+  VarInfo* v = vars_get_var(context, name);
+  v->flags |= std::int64_t{1} << bit;
+  return v->flags;
+}
+
+void add_var(const Symbol* name, Context& context) {
+  if (tree_member(context.var_info, symbol_index_lt, name)) return;
+  context.var_info = tree_insert(context.var_info, symbol_index_lt, name, arena().make<VarInfo>());
+}
+
+void add_vars(Node* node, Context& context) {
+  DepthGuard guard;
+  const NodeT* t = node->t;
+  if (t->is(NodeKind::Function)) {
+    for (const Symbol* f : each(t->names)) add_var(f, context);
+    add_var(t->name, context);
+  } else if (t->is(NodeKind::Let) || t->is(NodeKind::Fix)) {
+    for (const Symbol* n : each(t->names)) add_var(n, context);
+  }
+  for (Node* sub : each(node->subs)) add_vars(sub, context);
+}
+
+std::int64_t lookup_label_code(const Symbol* label, const Context& context) {
+  for (const auto& entry : each(context.record_labels))
+    if (entry.first == label) return entry.second;
+  error1("lookup-label-code", label);
+}
+
+const Symbol* symbol_add_suffix(const Symbol* s, std::string_view suffix) {
+  std::string text(s->name);
+  text += suffix;
+  return intern(text);
+}
+
+}  // namespace ombrel
