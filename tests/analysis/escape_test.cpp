@@ -4,6 +4,7 @@
 
 #include "analysis/escape.h"
 #include "analysis/round.h"
+#include "analysis/simpleopt.h"
 #include "tests/analysis/optim_fixture.h"
 
 namespace ombrel {
@@ -14,6 +15,7 @@ using test::fatal_of;
 using test::names_with;
 using test::OptimRun;
 using test::report1;
+using test::shape;
 
 TEST(Escape, WhatEscapes) {
   const std::pair<const char*, const char*> cases[] = {
@@ -61,11 +63,18 @@ TEST(Escape, ANestedEscapingFunctionIsWalkedFromItsOwnEntryToo) {
 }
 
 TEST(Escape, TheFixBodyIsTheFixValue) {
-  // The function standing as a fix's body is its value and escapes; its free m with it. An init does
-  // not. (lambda is one of the compiler's own symbols, so it comes first.)
+  // The function standing as a fix's body is its value and escapes, and its free m with it; an init of
+  // the fix does not. The simple rewrites put the function itself there. (lambda is one of the
+  // compiler's own symbols, so it comes first.)
   OptimRun r;
-  Node* tree = counted("(fix (mk) ((function mk (m) (fix (h) ((function h () m)) (function lambda () m)))) (mk 1))",
-                       r.context);
+  Console console;
+  console.capture();
+  Node* tree = test::convert(
+      "(fix (mk) ((function mk (m) (fix (h) ((function h () m)) (function lambda () m)))) (mk 1))");
+  tree = do_simple_optimizations(console, tree);
+  ASSERT_EQ(shape(tree->subs->head->subs->head),
+            "7:fix(h)[2:fn h()[0:m] 5:fn lambda()[3:m]]");
+  test::count_usage(tree, r.context);
   escape_analysis(tree, r.context);
   EXPECT_EQ(names_with(r.context, vflag_escapes), "lambda m");
 }
