@@ -42,7 +42,6 @@ int run_compiler(Console& console, int argc, const char* const* argv, std::strin
       console,
       [&](Console& c) {
         Globals globals(argc, argv);
-        // The base types, before any pass parses a written type.
         TypeGlobals types(globals.tvar_counter);
         BackendGlobals backend;
         main_program(c, globals, stages);

@@ -10,36 +10,10 @@
 
 namespace ombrel {
 
-SpecialFormTable make_special_form_table() {
-  const Pair<const Symbol*, Expander> entries[] = {
-      {sym::if_, Expander::expand_if},
-      {sym::set_bang, Expander::expand_set_bang},
-      {sym::begin, Expander::expand_begin},
-      {sym::lambda, Expander::expand_lambda},
-      {sym::function, Expander::expand_function},
-      {sym::vcase, Expander::expand_vcase},
-      {sym::let_splat, Expander::expand_let_star},
-      {sym::match, Expander::expand_match},
-      {sym::cinclude, Expander::expand_cinclude},
-      {sym::cverbatim, Expander::expand_cverbatim},
-      {sym::nvcase, Expander::expand_nvcase},
-      {sym::cexp, Expander::expand_cexp},
-  };
-  ListBuilder<Pair<const Symbol*, Expander>> table;
-  for (const auto& e : entries) table.push(e);
-  return table.finish();
-}
-
-std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol* head) {
-  for (const auto& entry : each(table))
-    if (entry.first == head) return entry.second;
-  return std::nullopt;
-}
-
 Passes pipeline_passes() {
   // Scaffolding: each entry becomes its pass as the pass lands.
   return {
-      [](Context&, SpecialFormTable, const Sexp*) -> const Sexp* { missing_pass("form transformer"); },
+      transform_program,
       [](const Sexp* program) { return walk(program); },
       [](Node* tree) { return subst_elimination(tree); },
       [](Node* tree) { rename_tree(tree); },
@@ -59,7 +33,7 @@ const Insn* run_pipeline(Console& console, Context& context, SpecialFormTable sp
 
   // The S-expressions are not needed past this statement; the tables the transformer built stay in
   // the context.
-  Node* tree = passes.subst_elimination(passes.walk(passes.transform(context, special_forms, program)));
+  Node* tree = passes.subst_elimination(passes.walk(passes.transform(console, context, special_forms, program)));
 
   passes.rename(tree);
   tree = passes.do_one_round(console, context, tree);

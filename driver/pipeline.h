@@ -5,14 +5,13 @@
 // A run that reaches a pass not built yet ends with the fatal report "pass not built yet:" and the
 // pass's name.
 #pragma once
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string_view>
 
 #include "core/console.h"
 #include "analysis/graph.h"
 #include "core/sexp.h"
+#include "front/transformer.h"
 #include "state/context.h"
 #include "state/pass.h"
 
@@ -21,33 +20,11 @@ namespace ombrel {
 // Defined by the CPS conversion in its own folder's header.
 struct Insn;  // CPS conversion: one instruction of the register machine
 
-// The expanders of the form transformer's special forms.
-enum class Expander : std::uint8_t {
-  expand_if,
-  expand_set_bang,
-  expand_begin,
-  expand_lambda,
-  expand_function,
-  expand_vcase,
-  expand_let_star,
-  expand_match,
-  expand_cinclude,
-  expand_cverbatim,
-  expand_nvcase,
-  expand_cexp,
-};
-
-// Head symbol to expander, consulted before the macro table. Exactly twelve entries, heads distinct.
-using SpecialFormTable = List<Pair<const Symbol*, Expander>>;
-
-SpecialFormTable make_special_form_table();
-std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol* head);
-
 // The passes, in the order they run. Each is wired to its implementation in pipeline_passes() as that
 // pass is built; tests stand in for the others.
 struct Passes {
-  // The form transformer's `go`.
-  std::function<const Sexp*(Context&, SpecialFormTable, const Sexp*)> transform;
+  // The form transformer's `go`; the console takes what a failing form prints before its report.
+  std::function<const Sexp*(Console&, Context&, SpecialFormTable, const Sexp*)> transform;
   std::function<Node*(const Sexp*)> walk;
   std::function<Node*(Node*)> subst_elimination;
   // Makes the vardef table fresh (serials from 0) and renames the tree in place.

@@ -25,8 +25,14 @@ void put_names(std::string& out, List<const Symbol*> names) {
 // Until the final substitution exists, the type as stored.
 std::string type_text(const Type* t) { return t ? type_repr(t) : std::string("?"); }
 
-void pp(std::string& out, const Node* node, std::int64_t depth) {
+// With a console, lines go out as the buffer fills: a deep tree's listing grows with the square of
+// its depth and need not be held whole.
+void pp(std::string& out, const Node* node, std::int64_t depth, Console* console) {
   DepthGuard guard;
+  if (console && out.size() >= (1u << 16)) {
+    console->write(out);
+    out.clear();
+  }
   const std::string type = type_text(node->type);
   out += '\n';
   out += pad(6, int_to_string(node->id), true);
@@ -108,18 +114,23 @@ void pp(std::string& out, const Node* node, std::int64_t depth) {
     out += " : ";
     out += type;
   }
-  for (const Node* sub : each(node->subs)) pp(out, sub, depth + 1);
+  for (const Node* sub : each(node->subs)) pp(out, sub, depth + 1, console);
 }
 
 }  // namespace
 
 std::string pp_node_text(const Node* node) {
   std::string out;
-  pp(out, node, 0);
+  pp(out, node, 0, nullptr);
   out += '\n';
   return out;
 }
 
-void pp_node(Console& console, const Node* node) { console << pp_node_text(node); }
+void pp_node(Console& console, const Node* node) {
+  std::string out;
+  pp(out, node, 0, &console);
+  out += '\n';
+  console.write(out);
+}
 
 }  // namespace ombrel

@@ -1,4 +1,16 @@
-;; The macro prelude: its forms stand in front of every program's own.
-;; Only a placeholder until the form transformer brings the real macros.
-
-(define selfmac-loaded #t)
+(datatype bool (:false) (:true))
+(datatype list (:nil) (:cons 'a (list 'a)))
+(datatype symbol (:t string int))
+(defmacro let (_ ((n i) ...) b ...) -> (let-splat ((n i) ...) b ...))
+(defmacro let* (_ ((n i) ...) b ...) -> (let-splat ((n i) ...) b ...))
+(defmacro not (_ x) -> (if x #f #t))
+(defmacro and (_) -> #t (_ x) -> x (_ x r ...) -> (if x (and r ...) #f))
+(defmacro or (_) -> #f (_ x) -> x (_ x r ...) -> (if x #t (or r ...)))
+(defmacro when (_ c b ...) -> (if c (begin b ...)))
+(defmacro unless (_ c b ...) -> (if c #u (begin b ...)))
+(defmacro cond (_) -> #u (_ (<else> b ...)) -> (begin b ...)
+  (_ (c b ...) r ...) -> (if c (begin b ...) (cond r ...)))
+(defmacro list (_) -> (list:nil) (_ x r ...) -> (list:cons x (list r ...)))
+(define (eq? a b) (%%cexp ('a 'a -> bool) "%0 == %1" a b))
+(define (string=? a b) (%%cexp ((raw string) (raw string) -> bool)
+  "(%0->len == %1->len && memcmp (%0->data, %1->data, %0->len) == 0)" a b))

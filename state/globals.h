@@ -13,9 +13,6 @@
 
 namespace ombrel {
 
-// Defined by the type representation.
-struct Type;
-
 // Whole lines of the runtime template, newline included: the C file is cut right after each.
 inline constexpr std::string_view constructed_literals_marker = "// CONSTRUCTED LITERALS //\n";
 inline constexpr std::string_view register_declarations_marker = "// REGISTER_DECLARATIONS //\n";

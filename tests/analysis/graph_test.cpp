@@ -1,1 +1,145 @@
+// The dependency graph of a tree and the strongly connected components of a graph.
 #include <gtest/gtest.h>
+
+#include "analysis/graph.h"
+#include "tests/support/node_run.h"
+
+namespace ombrel {
+namespace {
+
+using test::convert;
+using test::fatal_of;
+using test::NodeRun;
+using test::report1;
+
+std::string text_of(const DependencyGraph* g) {
+  std::string out;
+  g->iterate([&](const Symbol* k, SymbolSet* s) {
+    if (!out.empty()) out += " ";
+    out += std::string(k->name) + ":" + to_printed_string(s->get());
+  });
+  return out;
+}
+
+TEST(DependencyGraph, VerticesAndTheirSets) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(f (g x) (set! y 1) x)", "top:(f g x y)"},
+      {"(set! x 1)", "top:(x)"},
+      // Interning order, not alphabetical: zeta was read first.
+      {"(zeta alpha (letrec ((mid 1)) mid))", "top:(zeta alpha mid) mid:()"},
+      {"(letrec ((f (function f (x) (g x)))) 0)", "top:() f:(x g)"},
+      // A nested fix's names go to its own vertices; its body to the enclosing binding.
+      {"(letrec ((f (letrec ((h (function h () y))) h))) f)", "top:(f) f:(h) h:(y)"},
+      // A binder alone mentions nothing.
+      {"(letrec ((a (function a (p q) (let-splat ((r 1)) 2)))) 3)", "top:() a:()"},
+      {"(letrec ((a (f a a a))) (letrec ((b a)) b))", "top:(b) a:(a f) b:(a)"},
+  };
+  for (const auto& [text, expected] : cases) {
+    NodeRun run;
+    Context context;
+    const DependencyGraph* g = build_dependency_graph(convert(text), context);
+    EXPECT_EQ(g, context.dependency_graph);
+    EXPECT_EQ(text_of(g), expected) << text;
+  }
+}
+
+TEST(DependencyGraph, EachBuildReplacesTheLast) {
+  NodeRun run;
+  Context context;
+  Node* tree = convert("(letrec ((f (function f () (f)))) f)");
+  const DependencyGraph* first = build_dependency_graph(tree, context);
+  const DependencyGraph* second = build_dependency_graph(tree, context);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(context.dependency_graph, second);
+  EXPECT_EQ(text_of(first), text_of(second));
+}
+
+TEST(DependencyGraph, ANameBoundTwiceByFixEndsTheRun) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(begin (letrec ((a 1)) a) (letrec ((a 2)) a))", "a"},
+      {"(letrec ((top 1)) 0)", "top"},
+  };
+  for (const auto& [text, name] : cases) {
+    NodeRun run;
+    Context context;
+    Node* tree = convert(text);
+    EXPECT_EQ(fatal_of([&] { build_dependency_graph(tree, context); }).report,
+              report1("key already present in map", name))
+        << text;
+  }
+}
+
+// A graph from vertex lists: {"top", "f g"} gives top the successors f and g. Symbols are interned in
+// the order the names first appear, so their indices follow the table.
+const DependencyGraph* graph(std::initializer_list<std::pair<const char*, const char*>> entries) {
+  auto* g = arena().make<DependencyGraph>();
+  std::vector<std::pair<const Symbol*, SymbolSet*>> made;
+  for (const auto& [key, succ] : entries) made.push_back({intern(key), nullptr});
+  for (std::size_t i = 0; const auto& [key, succ] : entries) {
+    SymbolSet* s = symbol_set_maker(nullptr);
+    std::string rest = succ;
+    for (std::size_t at = 0; at < rest.size();) {
+      std::size_t end = rest.find(' ', at);
+      if (end == std::string::npos) end = rest.size();
+      if (end > at) s->add(intern(rest.substr(at, end - at)));
+      at = end + 1;
+    }
+    g->add(made[i++].first, s);
+  }
+  return g;
+}
+
+TEST(Components, OrderOfComponentsAndNames) {
+  struct Case {
+    const char* intern_first;  // fixes the symbol order before the graph is built
+    std::initializer_list<std::pair<const char*, const char*>> graph;
+    const char* components;
+  };
+  const Case cases[] = {
+      {"", {{"top", ""}}, "((top))"},
+      {"f g x", {{"top", "f g"}, {"f", "f x"}, {"g", "f"}}, "((x) (f) (g) (top))"},
+      {"f g", {{"top", "f"}, {"f", "g"}, {"g", "f"}}, "((f g) (top))"},
+      {"f u", {{"top", "f"}, {"f", ""}, {"u", "f"}}, "((f) (top) (u))"},
+      // A component lists its names by index, however they were visited.
+      {"b a", {{"top", "a"}, {"a", "b"}, {"b", "a"}}, "((b a) (top))"},
+      {"f y", {{"top", "f y"}, {"f", "f"}}, "((f) (y) (top))"},
+  };
+  for (const auto& c : cases) {
+    NodeRun run;
+    std::string names = c.intern_first;
+    for (std::size_t at = 0; at < names.size();) {
+      std::size_t end = names.find(' ', at);
+      if (end == std::string::npos) end = names.size();
+      intern(names.substr(at, end - at));
+      at = end + 1;
+    }
+    EXPECT_EQ(to_printed_string(strongly_connected_components(graph(c.graph))), c.components) << c.components;
+  }
+}
+
+TEST(Components, TransposeHasEveryVertex) {
+  NodeRun run;
+  intern("f");
+  intern("x");
+  const DependencyGraph* t = transpose_graph(graph({{"top", "f"}, {"f", "x f"}}));
+  EXPECT_EQ(text_of(t), "top:() f:(top f) x:(f)");
+}
+
+TEST(Components, LongChainsNeedNoDeepStack) {
+  NodeRun run;
+  auto* g = arena().make<DependencyGraph>();
+  const int n = 300000;
+  std::vector<const Symbol*> v;
+  v.push_back(sym::top);
+  for (int i = 0; i < n; ++i) v.push_back(intern("v" + std::to_string(i)));
+  for (int i = 0; i < n; ++i) g->add(v[i], symbol_set_maker(cons(v[i + 1], List<const Symbol*>{nullptr})));
+  // The last one refers back to the first, so the whole chain is one component.
+  g->add(v[n], symbol_set_maker(cons(v[1], List<const Symbol*>{nullptr})));
+  ComponentList c = strongly_connected_components(g);
+  ASSERT_EQ(length(c), 2u);
+  EXPECT_EQ(length(c->head), static_cast<std::size_t>(n));
+  EXPECT_EQ(to_printed_string(c->tail->head), "(top)");
+}
+
+}  // namespace
+}  // namespace ombrel

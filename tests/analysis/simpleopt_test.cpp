@@ -1,1 +1,161 @@
+// The simple rewrites: the rules one by one, their order, the count lines and the ids of new nodes.
 #include <gtest/gtest.h>
+
+#include <regex>
+
+#include "analysis/simpleopt.h"
+#include "tests/support/node_run.h"
+
+namespace ombrel {
+namespace {
+
+using test::NodeRun;
+using test::shape;
+
+List<const Symbol*> names(std::initializer_list<const char*> l) {
+  ListBuilder<const Symbol*> b;
+  for (const char* s : l) b.push(intern(s));
+  return b.finish();
+}
+NodeList nodes(std::initializer_list<Node*> l) { return list_from(std::vector<Node*>(l)); }
+
+Node* V(const char* name) { return make_node(node_varref(intern(name)), nullptr); }
+Node* L(std::initializer_list<const char*> n, std::initializer_list<Node*> subs) { return make_node(node_let(names(n)), nodes(subs)); }
+Node* F(std::initializer_list<const char*> n, std::initializer_list<Node*> subs) { return make_node(node_fix(names(n)), nodes(subs)); }
+Node* S(std::initializer_list<Node*> subs) { return make_node(node_sequence(), nodes(subs)); }
+Node* If(Node* test, Node* a, Node* b) { return node_if(test, a, b); }
+Node* Lit(const Literal* v) { return make_node(node_literal(v), nullptr); }
+
+std::string without_ids(const std::string& s) { return std::regex_replace(s, std::regex("[0-9]+:"), ""); }
+
+struct Outcome {
+  std::string tree;
+  std::string lines;
+  Node* root;
+};
+
+Outcome optimise(Node* root) {
+  Console console;
+  console.capture();
+  Node* out = do_simple_optimizations(console, root);
+  return {without_ids(shape(out)), console.captured(), out};
+}
+
+TEST(SimpleOpt, WorkedExamples) {
+  struct Case {
+    std::function<Node*()> tree;
+    const char* result;
+    const char* lines;
+  } cases[] = {
+      {[] { return F({"f", "g"}, {V("F"), V("G"), F({"h"}, {V("H"), V("B")})}); }, "fix(f g h)[F G H B]",
+       "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return F({}, {V("B")}); }, "B", "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return L({}, {V("B")}); }, "B", "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return L({"a", "b", "c"}, {V("A"), L({"y", "z"}, {V("Y"), V("Z"), V("E")}), V("C"), V("D")}); },
+       "let(a y z b c)[A Y Z E C D]", "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return L({"a"}, {L({"y"}, {V("Y"), V("E")}), L({"b"}, {V("P"), V("D")})}); }, "let(y a b)[Y E P D]",
+       "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return If(Lit(literal_bool(true)), S({V("X")}), V("E")); }, "X", "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return S({V("A"), S({V("B"), V("C")}), V("D"), S({V("E")})}); }, "seq[A B C D E]",
+       "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return L({"x"}, {S({L({"y"}, {V("Y"), V("R")})}), V("B")}); }, "let(y x)[Y R B]",
+       "simpleopt: 1\nsimpleopt: 1\nsimpleopt: 0\n"},
+  };
+  for (const auto& c : cases) {
+    NodeRun run;
+    Outcome o = optimise(c.tree());
+    EXPECT_EQ(o.tree, c.result);
+    EXPECT_EQ(o.lines, c.lines) << c.result;
+  }
+}
+
+TEST(SimpleOpt, WhatStays) {
+  struct Case {
+    std::function<Node*()> tree;
+    const char* result;
+    const char* lines;
+  } cases[] = {
+      {[] { return S({V("A"), V("B")}); }, "seq[A B]", "simpleopt: 0\n"},
+      // No hoisting out of a fix, and a let's fix inits stay.
+      {[] { return F({"f"}, {L({"y"}, {V("Y"), V("E")}), V("B")}); }, "fix(f)[let(y)[Y E] B]", "simpleopt: 0\n"},
+      {[] { return L({"a"}, {F({"y"}, {V("Y"), V("E")}), V("B")}); }, "let(a)[fix(y)[Y E] B]", "simpleopt: 0\n"},
+      // Only the same kind merges.
+      {[] { return F({"f"}, {V("F"), L({"a"}, {V("A"), V("B")})}); }, "fix(f)[F let(a)[A B]]", "simpleopt: 0\n"},
+      {[] { return L({"a"}, {V("A"), F({"f"}, {V("F"), V("B")})}); }, "let(a)[A fix(f)[F B]]", "simpleopt: 0\n"},
+      // An inner binding without names gives only its body.
+      {[] { return L({"a"}, {V("A"), L({}, {V("B")})}); }, "let(a)[A B]", "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return L({"a"}, {L({}, {V("E")}), V("B")}); }, "let(a)[E B]", "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return F({"f"}, {V("F"), F({}, {V("B")})}); }, "fix(f)[F B]", "simpleopt: 1\nsimpleopt: 0\n"},
+      // Rule 4 comes before rule 5.
+      {[] { return L({"a"}, {L({"y"}, {V("Y"), V("E")}), L({}, {V("B")})}); }, "let(y a)[Y E B]",
+       "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return If(Lit(literal_bool(false)), V("T"), V("E")); }, "E", "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return If(Lit(literal_constructor(intern("maybe"), sym::true_, nullptr)), V("T"), V("E")); },
+       "if['(maybe:true) T E]", "simpleopt: 0\n"},
+      {[] { return If(V("c"), V("T"), V("E")); }, "if[c T E]", "simpleopt: 0\n"},
+      {[] { return make_node(node_conditional(), nodes({Lit(literal_bool(true)), V("T")})); }, "if['(bool:true) T]",
+       "simpleopt: 0\n"},
+      {[] { return S({}); }, "seq", "simpleopt: 0\n"},
+      {[] { return S({S({})}); }, "seq", "simpleopt: 1\nsimpleopt: 0\n"},
+      {[] { return S({V("A"), S({}), V("B")}); }, "seq[A B]", "simpleopt: 1\nsimpleopt: 0\n"},
+      // A rewrite below that enables one above waits for the next pass.
+      {[] { return S({V("A"), L({"x"}, {S({S({V("B")})}), V("C")})}); }, "seq[A let(x)[B C]]",
+       "simpleopt: 2\nsimpleopt: 0\n"},
+  };
+  for (const auto& c : cases) {
+    NodeRun run;
+    Outcome o = optimise(c.tree());
+    EXPECT_EQ(o.tree, c.result);
+    EXPECT_EQ(o.lines, c.lines) << c.result;
+  }
+}
+
+TEST(SimpleOpt, KeptNodesKeepTheirFieldsAndSharedSubtreesCountPerVisit) {
+  NodeRun run;
+  Node* y = V("Y");
+  Node* shared = S({y});
+  Node* call = make_node(node_call(), nodes({V("f"), shared, shared}));
+  call->flags = 4;
+  Outcome o = optimise(call);
+  EXPECT_EQ(o.root, call);
+  EXPECT_EQ(o.tree, "call[f Y Y]");
+  EXPECT_EQ(o.lines, "simpleopt: 2\nsimpleopt: 0\n");
+  EXPECT_EQ(call->size, 6);
+  EXPECT_EQ(call->flags, 4);
+  EXPECT_EQ(call->type, run.types.placeholder_type);
+}
+
+TEST(SimpleOpt, NewNodesTakeIdsInFiringOrder) {
+  NodeRun run;
+  // let (a) [A, let (b) [B, let (c) [C, X]]]: two firings of rule 4, two nodes made, the second kept.
+  Node* root = L({"a"}, {V("A"), L({"b"}, {V("B"), L({"c"}, {V("C"), V("X")})})});
+  EXPECT_EQ(root->id, 6);
+  Outcome o = optimise(root);
+  EXPECT_EQ(shape(o.root), "8:let(a b c)[0:A 1:B 2:C 3:X]");
+  EXPECT_EQ(o.lines, "simpleopt: 2\nsimpleopt: 0\n");
+  EXPECT_EQ(o.root->size, 5);
+  EXPECT_EQ(run.globals.node_id_counter.get(), 9);
+  // The rule 4 then rule 5 case draws two ids.
+  Node* r2 = L({"a"}, {L({"y"}, {V("Y"), V("E")}), L({"b"}, {V("P"), V("D")})});
+  const std::int64_t before = run.globals.node_id_counter.get();
+  Node* out = optimise(r2).root;
+  EXPECT_EQ(out->id, before + 1);
+  EXPECT_EQ(run.globals.node_id_counter.get(), before + 2);
+}
+
+TEST(SimpleOpt, ManyNestedLetsMergeInOnePass) {
+  NodeRun run;
+  const int n = 100000;
+  Node* body = V("X");
+  for (int i = 0; i < n; ++i) body = L({"a"}, {V("A"), body});
+  const std::int64_t before = run.globals.node_id_counter.get();
+  Outcome o = optimise(body);
+  EXPECT_EQ(o.lines, "simpleopt: " + std::to_string(n - 1) + "\nsimpleopt: 0\n");
+  EXPECT_EQ(length(o.root->subs), static_cast<std::size_t>(n + 1));
+  EXPECT_EQ(length(o.root->t->names), static_cast<std::size_t>(n));
+  EXPECT_EQ(run.globals.node_id_counter.get(), before + n - 1);
+  EXPECT_EQ(o.root->id, before + n - 2);
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -39,7 +39,7 @@ struct Seen {
 Passes announcing_passes(Console& console, Seen& seen) {
   static const Sexp* const expanded = nullptr;
   return {
-      [&](Context&, SpecialFormTable table, const Sexp* program) {
+      [&](Console&, Context&, SpecialFormTable table, const Sexp* program) {
         console << "[go]";
         seen.program = program;
         seen.special_forms = table;
@@ -156,9 +156,9 @@ TEST(Pipeline, UnbuiltPassesAreReportedByName) {
   RunState run;
   Context context;
   auto r = outcome_of([&](Console& c) {
-    run_pipeline(c, context, make_special_form_table(), sexp_list(SexpList{nullptr}));
+    run_pipeline(c, context, make_special_form_table(), sexp_list(cons(sexp_int(1), SexpList{nullptr})));
   });
-  EXPECT_EQ(r.out, fatal_text("pass not built yet:", "\"form transformer\""));
+  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"type inference\""))) << r.out;
   EXPECT_EQ(r.status, 1);
 }
 

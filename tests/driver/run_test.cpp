@@ -3,6 +3,7 @@
 
 #include "backend/backend_globals.h"
 #include "core/fatal.h"
+#include "front/sexp_print.h"
 #include "driver/driver.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"
@@ -52,9 +53,10 @@ TEST(Run, FindBaseFailsBeforeAnythingIsRead) {
 
 TEST(Run, FlagsAnywhereAfterTheSourcePath) {
   RunDir dir;
+  // A program the transformer rejects, so that the verbose listings do not come into it.
   dir.write("prog.scm", "(define x 1)\n");
   const std::string stop = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" +
-                           fatal_text("pass not built yet:", "\"form transformer\"");
+                           fatal_text("", "\"empty BEGIN\"");
   const std::vector<std::string> cases[] = {
       {"prog.scm"},
       {"prog.scm", "-f"},
@@ -132,7 +134,7 @@ Stages whole_run_stages() {
   Node* const tree = reinterpret_cast<Node*>(const_cast<char*>(&tree_storage));
   Stages s;
   s.passes = {
-      [](Context& context, SpecialFormTable, const Sexp* program) {
+      [](Console&, Context& context, SpecialFormTable, const Sexp* program) {
         context.c_includes = cons(std::string_view("stdio.h"), context.c_includes);
         return program;
       },
@@ -281,6 +283,50 @@ TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
                        fatal_text("", "\"type error\""));
   EXPECT_EQ(r.c_file, "old C file\n");
   EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
+}
+
+TEST(Run, TheTransformerEndsMalformedProgramsWithItsReport) {
+  RunDir dir;
+  struct Case {
+    const char* program;
+    std::string stop;
+    int status;
+  } cases[] = {
+      {"(if)\n", fatal_text("malformed <if>", "()"), 10},
+      {"(define x 1)\n", fatal_text("", "\"empty BEGIN\""), 1},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm"});
+    EXPECT_EQ(r.out, "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" + c.stop) << c.program;
+    EXPECT_EQ(r.status, c.status) << c.program;
+  }
+}
+
+TEST(Run, TheTransformersResultReachesTheNodeBuilderAndItsTablesTheCFileAndDumps) {
+  RunDir dir({.template_links = false, .prelude = true});
+  dir.write("header.c", kRunTemplate);
+  dir.write("prog.scm", "(cinclude \"stdio.h\")\n(define x 1)\nx\n");
+  Stages stages = whole_run_stages();
+  stages.passes.transform = pipeline_passes().transform;
+  stages.printers.print_datatype = dump_printers().print_datatype;
+  std::string walked;
+  stages.passes.walk = [&, inner = stages.passes.walk](const Sexp* e) {
+    walked = repr(e);
+    return inner(e);
+  };
+  WholeRun r = whole_run(dir, {"prog.scm", "-v", "-c"}, stages);
+  const std::string datatypes =
+      "(datatype symbol\n  (:t string int)\n  )\n(datatype list\n  (:cons t0 list(t0))\n  (:nil )\n  )\n"
+      "(datatype bool\n  (:true )\n  (:false )\n  )\n";
+  std::string dumps = kVerboseDumps;
+  dumps.insert(dumps.find("\n-- labels --"), datatypes);
+  EXPECT_EQ(r.out, kReading + kVerbosePasses + dumps + kCOutput + "done.\n#u\n");
+  EXPECT_EQ(r.status, 14);
+  EXPECT_EQ(r.c_file, kRunCFile);
+  EXPECT_TRUE(walked.starts_with("(fix (bool:false bool:true list:nil list:cons symbol:t) ")) << walked;
+  EXPECT_NE(walked.find("(fix (eq? string=? x) ("), std::string::npos) << walked;
+  EXPECT_TRUE(walked.ends_with(" a b)) 1) (begin (begin) x)))")) << walked;
 }
 
 TEST(Run, InProcessUsage) {

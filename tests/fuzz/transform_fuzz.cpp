@@ -1,0 +1,62 @@
+// Arbitrary bytes as a source file behind the macro prelude: whatever the reader accepts goes through the
+// form transformer, which either expands it or ends with its own fatal report. A crash, a sanitizer
+// report or a slow input is a bug.
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "core/entry.h"
+#include "core/print.h"
+#include "front/reader.h"
+#include "front/sexp_print.h"
+#include "front/transformer.h"
+#include "state/context.h"
+#include "state/globals.h"
+#include "types/type.h"
+
+using namespace ombrel;
+
+namespace {
+
+const std::string& prelude() {
+  static const std::string text = [] {
+    std::ifstream in(OMBREL_PRELUDE_PATH);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }();
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  // As in the reader's target: include forms stay inside the fuzzer's working directory.
+  if (text.find("include") != std::string_view::npos &&
+      (text.find('/') != std::string_view::npos || text.find('\\') != std::string_view::npos))
+    return 0;
+  on_big_stack(
+      [&] {
+        Session session;
+        Console console;
+        console.capture();
+        std::string ticks;
+        return run_to_end(
+            console,
+            [&](Console& out) {
+              static const char* const argv[] = {"ombrelc", "fuzz.scm"};
+              Globals globals(2, argv);
+              TypeGlobals types(globals.tvar_counter);
+              Context context;
+              SexpList forms = read_string(out, text);
+              SexpList program = reverse(reverse(read_string(out, prelude())), forms);
+              out << repr(transform_program(out, context, make_special_form_table(), sexp_list(program)));
+            },
+            &ticks);
+      },
+      std::size_t(512) << 20);
+  return 0;
+}

@@ -1,0 +1,2 @@
+; flags: -c -v -O -f -g
+(define x 1)

@@ -1,0 +1,26 @@
+#!/bin/sh
+# Runs ombrelc on one program from a throw-away run directory laid out like the project root and compares
+# the transcript (standard output, then "[exit N]") with NAME.out beside NAME.scm. The flags are those of
+# a first line "; flags: ...", else "-c -v". With OMBREL_UPDATE_GOLDENS=1 the run rewrites NAME.out
+# instead; review the change in the diff.
+set -u
+ombrelc=$1
+root=$2
+program=$3
+name=$(basename "$program" .scm)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$dir/$f"; done
+mkdir "$dir/self"
+ln -s "$root/self/selfmac.scm" "$dir/self/selfmac.scm"
+cp "$program" "$dir/$name.scm"
+flags=$(sed -n '1s/^; flags://p' "$program")
+[ -n "$flags" ] || flags="-c -v"
+# shellcheck disable=SC2086
+(cd "$dir" && "$ombrelc" "$name.scm" $flags >out 2>/dev/null; echo "[exit $?]" >>out)
+expected="${program%.scm}.out"
+if [ "${OMBREL_UPDATE_GOLDENS:-}" = 1 ]; then
+  cp "$dir/out" "$expected"
+  exit 0
+fi
+diff -u "$expected" "$dir/out"

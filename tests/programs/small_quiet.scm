@@ -1,0 +1,3 @@
+; flags: -c
+(define (fact n) (if (eq? n 0) 1 (fact n)))
+(fact 5)
