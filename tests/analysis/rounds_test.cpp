@@ -3,9 +3,12 @@
 
 #include <set>
 
+#include "analysis/escape.h"
 #include "analysis/graph.h"
+#include "analysis/inline.h"
 #include "analysis/rename.h"
 #include "analysis/round.h"
+#include "analysis/trim.h"
 #include "tests/analysis/optim_fixture.h"
 
 namespace ombrel {
@@ -17,6 +20,7 @@ using test::shape;
 
 struct Rounds {
   OptimRun r;
+  Rounds() = default;
   Console console;
   Node* tree = nullptr;
 
@@ -74,6 +78,29 @@ TEST(Rounds, WithoutAClashTheSuffixIsTheDrawnOne) {
   Rounds r("(fix (f) ((function f (x) (let-splat ((w x)) w))) (f 1))");
   r.run();
   EXPECT_EQ(shape(r.tree), "12:let(w_2_i0)[7:'1 14:w_2_i0]");
+}
+
+// Nesting deeper than the stack ends every walk with the depth report, never with a crash.
+TEST(Rounds, DeepTreesEndWithTheDepthReport) {
+  Rounds r;
+  Node* deep = make_node(node_literal(literal_int(1)), nullptr);
+  for (int i = 0; i < 2000000; ++i) deep = make_node(node_sequence(), cons(deep, NodeList{nullptr}));
+  Node* fn = make_node(node_function(sym::lambda, nullptr), cons(deep, NodeList{nullptr}));
+  Node* tree = make_node(node_call(), cons(fn, NodeList{nullptr}));
+  add_var(sym::lambda, r.r.context);
+  add_var(sym::top, r.r.context);
+  build_dependency_graph(make_node(node_sequence(), nullptr), r.r.context);
+  const std::function<void()> steps[] = {
+      [&] { escape_analysis(tree, r.r.context); },
+      [&] { flag_escapes_of_result(tree, r.r.context); },
+      [&] { trim_unreachable(tree, r.r.context); },
+      [&] { inline_functions(tree, r.r.context); },
+  };
+  for (const auto& step : steps) {
+    test::Fatal fatal = fatal_of(step);
+    ASSERT_TRUE(fatal.thrown);
+    EXPECT_EQ(fatal.report.rfind("\nnesting too deep \n", 0), 0u) << fatal.report;
+  }
 }
 
 }  // namespace
