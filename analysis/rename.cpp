@@ -10,11 +10,11 @@ namespace ombrel {
 
 Vardef* VardefTable::add(const Symbol* name) {
   Vardef* v = make_vardef(name, counter_.inc());
-  tree_ = tree_insert(tree_, symbol_index_lt, name, v);
+  tree_ = tree_insert(tree_, by_symbol_index, name, v);
   return v;
 }
 
-Maybe<Vardef*> VardefTable::lookup(const Symbol* name) const { return tree_member(tree_, symbol_index_lt, name); }
+Maybe<Vardef*> VardefTable::lookup(const Symbol* name) const { return tree_member(tree_, by_symbol_index, name); }
 
 namespace {
 

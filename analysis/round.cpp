@@ -20,7 +20,7 @@ void count_calls(Context& context, Node* node, List<const Symbol*> path) {
   const NodeT* t = node->t;
   if (t->is(NodeKind::Function)) {
     path = cons(t->name, path);
-    context.functions = tree_insert(context.functions, symbol_index_lt, t->name, node);
+    context.functions = tree_insert(context.functions, by_symbol_index, t->name, node);
     vars_set_flag_bang(context, t->name, vflag_function);
   } else if (t->is(NodeKind::Call) && node->subs && node->subs->head->is(NodeKind::Varref)) {
     const Symbol* name = node->subs->head->t->name;

@@ -1,17 +1,13 @@
 #include "analysis/simpleopt.h"
 
+#include <vector>
+
 #include "core/depth_guard.h"
 #include "state/globals.h"
 
 namespace ombrel {
 
 namespace {
-
-NodeList append(NodeList a, NodeList b) {
-  ListBuilder<Node*> out;
-  for (Node* n : each(a)) out.push(n);
-  return out.finish(b);
-}
 
 // Rules 2 and 4. A chain of k binding nodes of one kind, each the body of the one before, merges by
 // k - 1 firings, each visiting the node the one before made; only the last of those nodes stays in the
@@ -37,8 +33,60 @@ Node* merge_chain(Node* node) {
                                : node_let(names.finish(), inits.finish(), body);
 }
 
+// Rule 5 repeated: after a firing the node made is visited at once, its body is still no let, and the
+// inits before the dissolved one are still no lets, so the next firing takes the first let among what
+// took that init's place. The whole run of firings at one node is worked out on a stack; only its last
+// node stays in the tree, so it alone is built, after the ids of the others are drawn. Names and inits
+// go in pairs, so a let whose names and inits differ in number takes the one-firing path instead.
+Node* hoist_all_let_inits(Node* node) {
+  FixParts parts = unpack_fix(node->subs);
+  if (length(parts.inits) != length(node->t->names)) return nullptr;
+  struct Binding {
+    const Symbol* name;
+    Node* init;
+  };
+  std::vector<Binding> pending;  // the next one last
+  {
+    std::vector<Binding> in;
+    List<const Symbol*> n = node->t->names;
+    for (Node* i : each(parts.inits)) {
+      in.push_back({n->head, i});
+      n = n->tail;
+    }
+    pending.assign(in.rbegin(), in.rend());
+  }
+  ListBuilder<const Symbol*> names;
+  ListBuilder<Node*> inits;
+  std::int64_t firings = 0;
+  while (!pending.empty()) {
+    Binding b = pending.back();
+    pending.pop_back();
+    if (!b.init->is(NodeKind::Let)) {
+      names.push(b.name);
+      inits.push(b.init);
+      continue;
+    }
+    FixParts in = unpack_fix(b.init->subs);
+    if (length(in.inits) != length(b.init->t->names)) return nullptr;
+    ++firings;
+    pending.push_back({b.name, in.body});
+    std::vector<Binding> inner;
+    List<const Symbol*> n = b.init->t->names;
+    for (Node* i : each(in.inits)) {
+      inner.push_back({n->head, i});
+      n = n->tail;
+    }
+    for (auto it = inner.rbegin(); it != inner.rend(); ++it) pending.push_back(*it);
+  }
+  if (firings == 0) return nullptr;
+  globals().rewrite_counter += firings - 1;
+  for (std::int64_t i = 1; i < firings; ++i) globals().node_id_counter.inc();
+  return node_let(names.finish(), inits.finish(), parts.body);
+}
+
 // Rule 5: the first let init is dissolved into the outer let.
 Node* hoist_let_init(Node* node) {
+  if (Node* all = hoist_all_let_inits(node)) return all;
   FixParts parts = unpack_fix(node->subs);
   std::int64_t i = 0;
   NodeList rest = parts.inits;
@@ -55,6 +103,51 @@ Node* hoist_let_init(Node* node) {
   for (Node* f : each(in.inits)) inits.push(f);
   inits.push(in.body);
   return node_let(names.finish(outer), inits.finish(rest->tail), parts.body);
+}
+
+// Rule 8 repeated, with rule 7 where a splice leaves one sub: the run of firings at one position worked
+// out on a stack of the lists still to scan. Each splice makes a node that is visited at once and
+// whose subs before the splice point are no sequences, so the next splice is at or after it; only the
+// last node made stays, so it alone is built, after the ids of the others are drawn.
+Node* splice_all(Node* node) {
+  std::vector<NodeList> pending{node->subs};
+  std::int64_t remaining = static_cast<std::int64_t>(length(node->subs));
+  ListBuilder<Node*> prefix;
+  std::int64_t firings = 0;
+  for (;;) {
+    Node* found = nullptr;
+    while (!pending.empty() && !found) {
+      NodeList& top = pending.back();
+      if (!top) {
+        pending.pop_back();
+        continue;
+      }
+      Node* h = top->head;
+      top = top->tail;
+      if (h->is(NodeKind::Sequence)) {
+        found = h;
+      } else {
+        prefix.push(h);
+      }
+    }
+    if (!found) break;
+    ++firings;
+    remaining += static_cast<std::int64_t>(length(found->subs)) - 1;
+    pending.push_back(found->subs);
+    if (remaining == 1) {
+      // Rule 7 at the node this splice made: its one sub takes its place.
+      globals().rewrite_counter += firings;
+      for (std::int64_t i = 0; i < firings; ++i) globals().node_id_counter.inc();
+      ListBuilder<Node*> rest;
+      for (auto it = pending.rbegin(); it != pending.rend(); ++it)
+        for (Node* n : each(*it)) rest.push(n);
+      return car(prefix.finish(rest.finish()));
+    }
+  }
+  if (firings == 0) return nullptr;
+  globals().rewrite_counter += firings - 1;
+  for (std::int64_t i = 1; i < firings; ++i) globals().node_id_counter.inc();
+  return make_node(node_sequence(), prefix.finish());
 }
 
 // The replacement when a rule fires, else nullptr.
@@ -80,13 +173,7 @@ Node* try_rules(Node* node) {
     case NodeKind::Sequence: {
       NodeList s = node->subs;
       if (s && !s->tail) return s->head;
-      ListBuilder<Node*> before;
-      for (; s; s = s->tail) {
-        if (s->head->is(NodeKind::Sequence))
-          return make_node(node_sequence(), before.finish(append(s->head->subs, s->tail)));
-        before.push(s->head);
-      }
-      return nullptr;
+      return splice_all(node);
     }
     default:
       return nullptr;
@@ -105,7 +192,7 @@ Node* simpleopt(Node* node) {
     node = replacement;
   }
   --counter;
-  node->subs = map([](Node* sub) { return simpleopt(sub); }, node->subs);
+  node->subs = map_subs([](Node* sub) { return simpleopt(sub); }, node->subs);
   return node;
 }
 

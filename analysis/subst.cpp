@@ -57,7 +57,7 @@ class Eliminator {
         if (t->is(NodeKind::Function) && fresh_.count(lookup(own, enclosing))) own = lookup(own, enclosing);
         if (fresh != bound || own != t->name)
           node->t = t->is(NodeKind::Fix) ? node_fix(fresh) : node_function(own, fresh);
-        node->subs = map([&](Node* sub) { return walk(sub, renamings); }, node->subs);
+        node->subs = map_subs([&](Node* sub) { return walk(sub, renamings); }, node->subs);
         return node;
       }
       case NodeKind::Let:
@@ -76,7 +76,7 @@ class Eliminator {
       default:
         break;
     }
-    node->subs = map([&](Node* sub) { return walk(sub, renamings); }, node->subs);
+    node->subs = map_subs([&](Node* sub) { return walk(sub, renamings); }, node->subs);
     return node;
   }
 

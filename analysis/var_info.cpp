@@ -31,7 +31,7 @@ std::string vars_dump(const Context& context) {
 }
 
 VarInfo* vars_get_var(Context& context, const Symbol* name) {
-  if (Maybe<VarInfo*> v = tree_member(context.var_info, symbol_index_lt, name)) return *v;
+  if (Maybe<VarInfo*> v = tree_member(context.var_info, by_symbol_index, name)) return *v;
   error1_after(vars_dump(context), "vars-get-var: no such var", printed(name));
 }
 
@@ -42,8 +42,8 @@ std::int64_t vars_set_flag_bang(Context& context, const Symbol* name, int bit) {
 }
 
 void add_var(const Symbol* name, Context& context) {
-  if (tree_member(context.var_info, symbol_index_lt, name)) return;
-  context.var_info = tree_insert(context.var_info, symbol_index_lt, name, arena().make<VarInfo>());
+  if (tree_member(context.var_info, by_symbol_index, name)) return;
+  context.var_info = tree_insert(context.var_info, by_symbol_index, name, arena().make<VarInfo>());
 }
 
 void add_vars(Node* node, Context& context) {

@@ -10,6 +10,9 @@
 
 namespace ombrel {
 
+// symbol_index_lt as a function object, so that the tree operations that take it inline the comparison.
+inline constexpr auto by_symbol_index = [](const Symbol* a, const Symbol* b) { return a->index < b->index; };
+
 struct Type;
 using TypeList = List<const Type*>;
 
@@ -145,6 +148,29 @@ struct FixParts {
 FixParts unpack_fix(NodeList subs);
 
 const Symbol* varref_to_name(const NodeT* t);
+
+// The list of f(sub) over subs, first to last; subs itself when every f(sub) is sub (nothing to tell
+// the two apart but the cells, which no pass compares).
+template <class F>
+NodeList map_subs(F f, NodeList subs) {
+  bool same = true;
+  ListBuilder<Node*> out;
+  std::int64_t kept = 0;
+  NodeList at = subs;
+  for (; at; at = at->tail) {
+    Node* n = f(at->head);
+    if (same && n == at->head) {
+      ++kept;
+      continue;
+    }
+    if (same) {
+      same = false;
+      for (NodeList c = subs; kept > 0; c = c->tail, --kept) out.push(c->head);
+    }
+    out.push(n);
+  }
+  return same ? subs : out.finish();
+}
 
 // ---- Binder records ----------------------------------------------------------------------------------
 

@@ -60,6 +60,24 @@ TEST(SimpleOpt, WorkedExamples) {
        "simpleopt: 2\nsimpleopt: 0\n"},
       {[] { return L({"x"}, {S({L({"y"}, {V("Y"), V("R")})}), V("B")}); }, "let(y x)[Y R B]",
        "simpleopt: 1\nsimpleopt: 1\nsimpleopt: 0\n"},
+      // Rule 5 again and again at one node: each firing takes the first let init of the node before.
+      {[] { return L({"a"}, {L({"b"}, {L({"c"}, {V("C"), V("G")}), V("E")}), V("B")}); }, "let(c b a)[C G E B]",
+       "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return L({"a", "b"}, {L({"x"}, {V("X"), V("E1")}), L({"y"}, {V("Y"), V("E2")}), V("B")}); },
+       "let(x a y b)[X E1 Y E2 B]", "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return L({"a"}, {L({"x", "w"}, {L({"z"}, {V("Z"), V("E0")}), V("W"), V("E1")}), V("B")}); },
+       "let(z x w a)[Z E0 W E1 B]", "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return L({"a"}, {L({}, {L({"z"}, {V("Z"), V("E0")})}), V("B")}); }, "let(z a)[Z E0 B]",
+       "simpleopt: 2\nsimpleopt: 0\n"},
+      // Splices in a row, and rule 7 as soon as a splice leaves one sub.
+      {[] { return S({S({V("A"), S({V("B"), V("C")})}), V("D")}); }, "seq[A B C D]", "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return S({S({S({V("A")})}), V("B")}); }, "seq[A B]", "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return S({S({}), S({V("X")})}); }, "X", "simpleopt: 3\nsimpleopt: 0\n"},
+      {[] { return S({S({}), S({V("X"), V("Y")})}); }, "seq[X Y]", "simpleopt: 2\nsimpleopt: 0\n"},
+      {[] { return S({S({S({V("A"), V("B")})})}); }, "seq[A B]", "simpleopt: 2\nsimpleopt: 0\n"},
+      // Names and inits that differ in number: the names fall where their positions put them.
+      {[] { return L({"a"}, {V("A"), L({"x"}, {V("X"), V("E")}), V("B")}); }, "let(a x)[A X E B]",
+       "simpleopt: 1\nsimpleopt: 0\n"},
   };
   for (const auto& c : cases) {
     NodeRun run;
@@ -141,6 +159,32 @@ TEST(SimpleOpt, NewNodesTakeIdsInFiringOrder) {
   Node* out = optimise(r2).root;
   EXPECT_EQ(out->id, before + 1);
   EXPECT_EQ(run.globals.node_id_counter.get(), before + 2);
+}
+
+TEST(SimpleOpt, ARunOfHoistsDrawsOneIdPerFiring) {
+  NodeRun run;
+  Node* root = L({"a"}, {L({"b"}, {L({"c"}, {V("C"), V("G")}), V("E")}), V("B")});
+  const std::int64_t before = run.globals.node_id_counter.get();
+  Node* out = optimise(root).root;
+  EXPECT_EQ(out->id, before + 1);
+  EXPECT_EQ(run.globals.node_id_counter.get(), before + 2);
+  EXPECT_EQ(out->size, 5);
+}
+
+TEST(SimpleOpt, ARunOfSplicesDrawsOneIdPerSplice) {
+  NodeRun run;
+  Node* root = S({S({V("A"), S({V("B"), V("C")})}), V("D")});
+  std::int64_t before = run.globals.node_id_counter.get();
+  Node* out = optimise(root).root;
+  EXPECT_EQ(out->id, before + 1);
+  EXPECT_EQ(run.globals.node_id_counter.get(), before + 2);
+  EXPECT_EQ(out->size, 5);
+  // Ended by rule 7: the splice's node is made and dropped at once.
+  Node* x = V("X");
+  root = S({S({}), S({x})});
+  before = run.globals.node_id_counter.get();
+  EXPECT_EQ(optimise(root).root, x);
+  EXPECT_EQ(run.globals.node_id_counter.get(), before + 1);
 }
 
 TEST(SimpleOpt, ManyNestedLetsMergeInOnePass) {

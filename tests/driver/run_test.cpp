@@ -340,3 +340,39 @@ TEST(Run, InProcessUsage) {
 
 }  // namespace
 }  // namespace ombrel
+
+namespace ombrel {
+namespace {
+
+// Deep and long input goes through the node passes on the compiler's large stack.
+TEST(Run, DeepAndLongProgramsReachTypeInference) {
+  RunDir dir;
+  std::string deep = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) deep += "(begin ";
+  deep += "x" + std::string(100000, ')') + ")\n(f 1)\n";
+  std::string wide = "(define big '(";
+  for (int i = 0; i < 1000000; ++i) wide += "1 ";
+  wide += "))\nbig\n";
+  // Nested in the places the rewrites take apart: let inits and the first of a begin's expressions.
+  std::string lets = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) lets += "(let ((a ";
+  for (int i = 0; i < 100000; ++i) lets += ")) a)";
+  lets.insert(lets.find(")) a)"), "x");
+  lets += ")\n(f 1)\n";
+  std::string begins = "(define (f x) ";
+  for (int i = 0; i < 100000; ++i) begins += "(begin ";
+  begins += "x";
+  for (int i = 0; i < 100000; ++i) begins += " x)";
+  begins += ")\n(f 1)\n";
+  for (const std::string& program : {deep, wide, lets, begins}) {
+    dir.write("prog.scm", program);
+    auto r = ombrelc(dir, {"prog.scm", "-c"});
+    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n" +
+                                fatal_text("pass not built yet:", "\"type inference\"")))
+        << r.out.substr(0, 2000);
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a source file behind the macro prelude: whatever the reader accepts goes through the
-// form transformer, which either expands it or ends with its own fatal report. A crash, a sanitizer
-// report or a slow input is a bug.
+// form transformer and on through the node passes (conversion, substitution elimination, renaming, the
+// two optimisation rounds, the leaf search, the dependency graph and its components), each of which
+// either does its work or ends with its own fatal report. A crash, a sanitizer report or a slow input is
+// a bug.
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -12,6 +14,12 @@
 #include "front/reader.h"
 #include "front/sexp_print.h"
 #include "front/transformer.h"
+#include "analysis/graph.h"
+#include "analysis/rename.h"
+#include "analysis/round.h"
+#include "analysis/subst.h"
+#include "nodes/convert.h"
+#include "nodes/print.h"
 #include "state/context.h"
 #include "state/globals.h"
 #include "types/type.h"
@@ -53,7 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               Context context;
               SexpList forms = read_string(out, text);
               SexpList program = reverse(reverse(read_string(out, prelude())), forms);
-              out << repr(transform_program(out, context, make_special_form_table(), sexp_list(program)));
+              const Sexp* core = transform_program(out, context, make_special_form_table(), sexp_list(program));
+              Node* tree = subst_elimination(walk(core));
+              rename_tree(tree);
+              tree = do_one_round(out, tree, context);
+              tree = do_one_round(out, tree, context);
+              leaf_search(tree);
+              // The listing grows with the square of the depth; small trees only.
+              if (tree->size < 20000) pp_node(out, tree);
+              build_dependency_graph(tree, context);
+              out << to_printed_string(strongly_connected_components(context.dependency_graph));
             },
             &ticks);
       },
