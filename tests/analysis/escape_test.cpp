@@ -128,5 +128,23 @@ TEST(Escape, CopiesOfTheRoundAreCovered) {
   EXPECT_FALSE(test::has_vflag(r.context, x->name, vflag_function));
 }
 
+// Where the copies bring no name into an escaping function, the result adds nothing: the flags are those
+// the round's own analysis found (f is copied into the body as (g g)).
+TEST(Escape, WhereCopiesBringNoNewFreeNameTheResultAddsNoFlag) {
+  const char* text =
+      "(fix (f g big) ((function f (x) (g x)) (function g (y) y)"
+      " (function big (z) (z z z z z z z z z z z z z))) (f g) (big 1) (big 2))";
+  OptimRun before;
+  Node* tree = counted(text, before.context);
+  escape_analysis(tree, before.context);
+  OptimRun after;
+  Console console;
+  console.capture();
+  Node* round = test::convert(text);
+  do_one_round(console, round, after.context);
+  EXPECT_EQ(names_with(after.context, vflag_escapes), names_with(before.context, vflag_escapes));
+  EXPECT_EQ(names_with(after.context, vflag_escapes), "g");
+}
+
 }  // namespace
 }  // namespace ombrel
