@@ -98,7 +98,7 @@ void escape_analysis(Node* root, Context& context) {
   // A function listed again gives the same flags; it is walked once.
   std::unordered_set<const Node*> walked;
   for (const Symbol* name : each(escaping)) {
-    Maybe<Node*> f = tree_member(context.functions, symbol_index_lt, name);
+    Maybe<Node*> f = tree_member(context.functions, by_symbol_index, name);
     if (!f) error1("find-escaping-funs: failed lookup", name);
     if (walked.insert(*f).second) find_escaping_variables(*f, nullptr, context);
   }

@@ -129,7 +129,7 @@ void count_sets(const Node* node, const std::unordered_map<const Symbol*, VarInf
 void collect_new_binders(Node* node, Context& context, std::unordered_map<const Symbol*, VarInfo*>& fresh) {
   DepthGuard guard;
   auto add = [&](const Symbol* name) {
-    if (tree_member(context.var_info, symbol_index_lt, name)) return;
+    if (tree_member(context.var_info, by_symbol_index, name)) return;
     add_var(name, context);
     fresh.emplace(name, vars_get_var(context, name));
   };
@@ -189,7 +189,8 @@ bool Inliner::decide(const Symbol* f, Node** fun) {
   if ((*fun)->size > inline_size_limit && !(c == 1 && !escaping)) return false;
   if (recursive) return false;
   // Functions that call each other would be copied into each other's copies without end.
-  if (copying_.count(*fun)) return false;
+  auto walking = copying_.find(*fun);
+  if (walking != copying_.end() && walking->second > 0) return false;
   if (c > 1) set_multiplier(f, c);
   return true;
 }
@@ -197,9 +198,9 @@ bool Inliner::decide(const Symbol* f, Node** fun) {
 Node* Inliner::inline_call(Node* fun, NodeList args) {
   Node* n = inline_application(fun, args);
   add_vars_of_copy(n);
-  copying_.insert(fun);
+  ++copying_[fun];
   Node* result = inline_(n);
-  copying_.erase(fun);
+  --copying_[fun];
   return result;
 }
 
@@ -236,7 +237,7 @@ bool Inliner::bound_already(const Symbol* name, std::int64_t n) const {
   std::string text(name->name);
   text += suffix_of(n);
   const Symbol* s = find_symbol(text);
-  return s && tree_member(context_.var_info, symbol_index_lt, s);
+  return s && tree_member(context_.var_info, by_symbol_index, s);
 }
 
 std::int64_t Inliner::draw_free(Counter* counter, const std::vector<const Symbol*>& names) const {

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -72,7 +71,7 @@ class Inliner {
   // The known-function list as stacks per name: the newest binding of a name is its stack's top.
   std::unordered_map<const Symbol*, std::vector<Node*>> known_;
   // Function nodes whose copies are being walked right now: calls of them are not inlined again.
-  std::unordered_set<const Node*> copying_;
+  std::unordered_map<const Node*, int> copying_;
 };
 
 // The round's step: a new inliner, `inline` of the root with no known functions.

@@ -21,7 +21,7 @@ inline void count_calls(Context& c, Node* node, List<const Symbol*> path) {
   const NodeT* t = node->t;
   if (t->is(NodeKind::Function)) {
     path = cons(t->name, path);
-    c.functions = tree_insert(c.functions, symbol_index_lt, t->name, node);
+    c.functions = tree_insert(c.functions, by_symbol_index, t->name, node);
     vars_set_flag_bang(c, t->name, vflag_function);
   } else if (t->is(NodeKind::Call) && node->subs && node->subs->head->is(NodeKind::Varref)) {
     const Symbol* name = node->subs->head->t->name;
