@@ -1,5 +1,6 @@
 #include "analysis/graph.h"
 
+#include <unordered_set>
 #include <vector>
 
 #include "core/depth_guard.h"
@@ -81,12 +82,15 @@ List<const Symbol*> successors(const DependencyGraph* graph, const Symbol* x) {
   return s ? (*s)->get() : nullptr;
 }
 
+// Only asked whether a vertex was seen; nothing walks it, so its order does not matter.
+using Visited = std::unordered_set<const Symbol*>;
+
 // The depth-first visit of x: marks a vertex when it is entered and calls done(vertex) when all its
 // successors were visited, in the order of the recursive form.
 template <class Done>
-void visit(const DependencyGraph* graph, SymbolSet* visited, const Symbol* x, Done done) {
+void visit(const DependencyGraph* graph, Visited& visited, const Symbol* x, Done done) {
   std::vector<Frame> stack;
-  visited->add(x);
+  visited.insert(x);
   stack.push_back({x, successors(graph, x)});
   while (!stack.empty()) {
     Frame& f = stack.back();
@@ -98,8 +102,7 @@ void visit(const DependencyGraph* graph, SymbolSet* visited, const Symbol* x, Do
     }
     const Symbol* y = f.pending->head;
     f.pending = f.pending->tail;
-    if (visited->in(y)) continue;
-    visited->add(y);
+    if (!visited.insert(y).second) continue;
     stack.push_back({y, successors(graph, y)});
   }
 }
@@ -109,16 +112,16 @@ void visit(const DependencyGraph* graph, SymbolSet* visited, const Symbol* x, Do
 ComponentList strongly_connected_components(const DependencyGraph* graph) {
   if (!graph) return nullptr;
   List<const Symbol*> finished = nullptr;
-  SymbolSet* visited0 = symbol_set_maker(nullptr);
+  Visited visited0;
   graph->iterate([&](const Symbol* k, SymbolSet*) {
-    if (!visited0->in(k)) visit(graph, visited0, k, [&](const Symbol* x) { finished = cons(x, finished); });
+    if (!visited0.count(k)) visit(graph, visited0, k, [&](const Symbol* x) { finished = cons(x, finished); });
   });
   const DependencyGraph* transposed = transpose_graph(graph);
-  SymbolSet* visited1 = symbol_set_maker(nullptr);
+  Visited visited1;
   ComponentList components = nullptr;
   for (; finished; finished = finished->tail) {
     const Symbol* x = finished->head;
-    if (visited1->in(x)) continue;
+    if (visited1.count(x)) continue;
     SymbolSet* component = symbol_set_maker(nullptr);
     visit(transposed, visited1, x, [&](const Symbol* y) { component->add(y); });
     components = cons(component->get(), components);

@@ -8,8 +8,8 @@
 namespace ombrel {
 
 // `top` and every fix-bound name to the names its code mentions.
-struct DependencyGraph : TreeMap<const Symbol*, SymbolSet*> {
-  DependencyGraph() : TreeMap(symbol_index_lt) {}
+struct DependencyGraph : TreeMap<const Symbol*, SymbolSet*, decltype(by_symbol_index)> {
+  DependencyGraph() : TreeMap(by_symbol_index) {}
 };
 
 // Components in an order where each comes after every component it refers to; names ascending.

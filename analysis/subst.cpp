@@ -85,14 +85,16 @@ class Eliminator {
   // renamings for the binder's scope. Returns the bound names as the binder keeps them.
   List<const Symbol*> rebind(List<const Symbol*> bound, Renamings& renamings) {
     if (!renamings) return bound;
+    // One pass over the pairs, however many names the binder has.
+    std::unordered_set<const Symbol*> targets;
+    for (const auto& p : each(renamings)) targets.insert(p.second);
     bool any = false;
     for (const Symbol* s : each(bound))
-      if (is_target(s, renamings)) any = true;
+      if (targets.count(s)) any = true;
     if (!any) return bound;
-    const Renamings outer = renamings;
     ListBuilder<const Symbol*> kept;
     for (const Symbol* s : each(bound)) {
-      if (is_target(s, outer)) {
+      if (targets.count(s)) {
         const Symbol* f = fresh_name(s, renamings);
         renamings = cons(Pair<const Symbol*, const Symbol*>{s, f}, renamings);
         kept.push(f);

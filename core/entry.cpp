@@ -3,12 +3,14 @@
 #include <pthread.h>
 #include <x86intrin.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "core/fatal.h"
+#include "core/memory_limits.h"
 
 namespace ombrel {
 
@@ -52,10 +54,20 @@ void* trampoline(void* p) {
 }
 }  // namespace
 
+std::size_t big_stack_bytes() {
+  // Without a figure for the memory, what every 64-bit machine reserves.
+  std::size_t size = physical_memory() / 2;
+  if (size == 0) size = std::size_t(4) << 30;
+  size = std::min(size, address_space_left() / 2);
+  return size & ~((std::size_t(1) << 16) - 1);
+}
+
 int on_big_stack(const std::function<int()>& f, std::size_t stack_bytes) {
-  // Stack pages are only touched when used. Where the reservation is refused (little memory, an address
-  // space limit), take the largest one granted, halving down to a size any machine gives.
-  constexpr std::size_t kSmallest = std::size_t(64) << 20;
+  // Where the reservation is refused (strict overcommit, an address-space limit the figure above
+  // misjudged), take the largest one granted, halving; only when not even a small thread starts does f
+  // run on the calling thread, whose stack the depth guard then watches.
+  constexpr std::size_t kSmallest = std::size_t(256) << 10;
+  if (stack_bytes < kSmallest) stack_bytes = kSmallest;
   Job job{&f, 0};
   for (std::size_t size = stack_bytes;; size /= 2) {
     pthread_attr_t attr;

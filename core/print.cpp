@@ -4,6 +4,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "core/depth_guard.h"
+
 namespace ombrel {
 
 void Printer::integer(std::int64_t n) {
@@ -77,6 +79,8 @@ void dump(Printer& p, const Symbol* s, int depth) {
 }
 
 void dump(Printer& p, const Sexp* s, int depth) {
+  // List elements restart at depth 0, so nested lists are printed as deep as they go.
+  DepthGuard guard;
   const int n = static_cast<int>(s->kind);
   switch (s->kind) {
     case SexpKind::List:

@@ -33,7 +33,9 @@ std::string shell_word(std::string_view base) {
 
 std::string c_compiler_command(std::string_view cc, std::string_view cflags, const Options& options,
                                std::string_view base) {
-  const std::string word = shell_word(base);
+  // A base name starting with "-" would reach the C compiler as an option: "./" makes it a path.
+  const bool dash = !base.empty() && base.front() == '-';
+  const std::string word = shell_word(dash ? "./" + std::string(base) : std::string(base));
   std::string command;
   command.append(cc).append(" ").append(cflags).append(" ");
   command.append(options.optimise ? "-O" : "").append(" ");

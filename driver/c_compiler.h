@@ -14,7 +14,8 @@ namespace ombrel {
 std::string shell_word(std::string_view base);
 
 // CC, a blank, CFLAGS, a blank, "-O" or nothing, a blank, the "-f" text, a blank, the base name,
-// ".c -o ", the base name. Blanks are never collapsed.
+// ".c -o ", the base name. Blanks are never collapsed. A base name starting with "-" is written as
+// "./" and the name, in both places, so that it cannot be taken for an option.
 std::string c_compiler_command(std::string_view cc, std::string_view cflags, const Options& options,
                                std::string_view base);
 

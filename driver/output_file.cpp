@@ -1,6 +1,7 @@
 #include "driver/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +11,29 @@
 
 namespace ombrel {
 
+namespace {
+
+// The runtime the C file includes, in the working directory (there links into runtime/). A source
+// named like one of them (header.scm, gc.scm) would otherwise empty it through the link before the
+// template is read.
+constexpr std::string_view kRuntimeFiles[] = {"header.c", "zolt.h", "gc.c", "rdtsc.h"};
+
+// Ends the run when path is one of the runtime files: the same file, links followed.
+void refuse_runtime_file(const std::string& path) {
+  struct stat target;
+  if (stat(path.c_str(), &target) != 0) return;  // a new file is none of them
+  for (std::string_view name : kRuntimeFiles) {
+    struct stat runtime;
+    if (stat(std::string(name).c_str(), &runtime) == 0 && runtime.st_dev == target.st_dev &&
+        runtime.st_ino == target.st_ino)
+      error1("C file is a runtime file", std::string_view(path));
+  }
+}
+
+}  // namespace
+
 OutputFile::OutputFile(std::string_view path) : path_(path) {
+  refuse_runtime_file(path_);
   fd_ = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
 }
 

@@ -11,7 +11,8 @@ namespace ombrel {
 class OutputFile {
  public:
   // Creates or empties the file, with permissions 0644; the level starts at 1. A file that cannot be
-  // opened ends the run with "open() failed".
+  // opened ends the run with "open() failed"; one that is a runtime file of the working directory
+  // (header.c, zolt.h, gc.c, rdtsc.h, links followed) with "C file is a runtime file", untouched.
   explicit OutputFile(std::string_view path);
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/print.h"
 #include "front/sexp_equal.h"
@@ -39,6 +40,7 @@ void collect_list_bindings(SexpList patterns, SexpList forms, ListBuilder<const 
 }
 
 void collect_bindings(const Sexp* pattern, const Sexp* form, ListBuilder<const Sexp*>& out) {
+  DepthGuard guard;
   if (pattern->is(SexpKind::Symbol)) {
     out.push(sexp_list(list2(pattern, form)));
   } else if (pattern->is(SexpKind::List) && form->is(SexpKind::List)) {
@@ -47,6 +49,7 @@ void collect_bindings(const Sexp* pattern, const Sexp* form, ListBuilder<const S
 }
 
 void collect_nestings(const Sexp* element, ListBuilder<const Sexp*>& out) {
+  DepthGuard guard;
   if (element->is(SexpKind::Symbol)) {
     out.push(element);
     return;
@@ -64,6 +67,7 @@ void collect_nestings(const Sexp* element, ListBuilder<const Sexp*>& out) {
 }  // namespace
 
 bool matches_pattern_p(const Sexp* pattern, const Sexp* form) {
+  DepthGuard guard;
   switch (pattern->kind) {
     case SexpKind::List:
       return form->is(SexpKind::List) && matches_list_p(pattern->items, form->items);
@@ -105,6 +109,7 @@ SexpList get_ellipsis_nestings(const Sexp* element) {
 }
 
 bool intersect_p(const Sexp* a, const Sexp* b) {
+  DepthGuard guard;
   if (a->is(SexpKind::Symbol) && b->is(SexpKind::Symbol)) return a->sym == b->sym;
   if (!a->is(SexpKind::List) || !b->is(SexpKind::List)) return false;
   for (SexpList x = a->items; x; x = x->tail) {
@@ -133,6 +138,7 @@ SexpList sexp_append(const Sexp* a, SexpList b) {
 }
 
 const Sexp* expand_pattern(const Sexp* templ, SexpList environment) {
+  DepthGuard guard;
   if (templ->is(SexpKind::List)) return sexp_list(expand_list(templ->items, environment));
   if (!templ->is(SexpKind::Symbol)) return templ;
   for (; environment; environment = environment->tail) {
@@ -167,10 +173,14 @@ const MacroClause* macro_clause(const Sexp* pattern, const Sexp* templ) {
 
 namespace {
 thread_local std::int64_t expansion_depth = 0;
-}
+
+// A use can share its parts (an expansion that doubles its argument at each step), so the text in a
+// report is built only as far as the printed string can show, with room to spare.
+constexpr std::size_t kUseTextChars = 4000;
+}  // namespace
 
 ExpansionDepth::ExpansionDepth(const Sexp* use) {
-  if (expansion_depth >= kMaxExpansionDepth) error1("macro expansion too deep", repr(use));
+  if (expansion_depth >= kMaxExpansionDepth) error1("macro expansion too deep", repr_up_to(use, kUseTextChars));
   ++expansion_depth;
 }
 
@@ -182,7 +192,7 @@ const Sexp* Macro::apply(const Sexp* use) const {
   for (const MacroClause* c : each(clauses)) {
     if (matches_pattern_p(c->pattern, use)) return expand_pattern(c->templ, get_bindings(c->pattern, use));
   }
-  error1("no matching clause for macro", repr(use));
+  error1("no matching clause for macro", repr_up_to(use, kUseTextChars));
 }
 
 void Macro::unread_macro(Console& console) const {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/file.h"
 #include "core/list.h"
@@ -63,8 +64,9 @@ SexpList list2(const Sexp* a, const Sexp* b) { return cons(a, cons(b, SexpList{n
 // One reader state over one character source. The lookahead holding kEofChar means "nothing buffered",
 // so peek asks the source again there, also once the input has ended.
 //
-// Nesting (lists, prefixes, postfix forms, record values) recurses once per level; the elements of a
-// list, the fields of a record and the characters of a token or string are taken in loops.
+// Nesting (lists, prefixes, postfix forms, record values) recurses once per level, through read and its
+// depth guard; the elements of a list, the fields of a record and the characters of a token or string
+// are taken in loops.
 template <class Source>
 class Reader {
  public:
@@ -157,6 +159,7 @@ class Reader {
   }
 
   const Sexp* read() {
+    DepthGuard guard;
     skip_whitespace();
     const Sexp* x;
     switch (peek()) {
@@ -423,6 +426,7 @@ class Reader {
 };
 
 void read_file_into(ReadContext& ctx, std::string_view path, Forms& out) {
+  DepthGuard guard;  // includes nest too
   ctx.console << "reading file " << to_printed_string(path) << "\n";
   File file = file_open_read(path);
   struct stat st;

@@ -1,5 +1,6 @@
 #include "front/sexp_equal.h"
 
+#include "core/depth_guard.h"
 #include "core/fatal.h"
 
 namespace ombrel {
@@ -33,6 +34,11 @@ bool fields_eq(FieldList a, FieldList b) {
 }  // namespace
 
 bool sexp_eq(const Sexp* a, const Sexp* b) {
+  DepthGuard guard;
+  // a.b.c nests to the left, as deep as the chain is long: compared in a loop.
+  for (; a->is(SexpKind::Attribute) && b->is(SexpKind::Attribute); a = a->object, b = b->object) {
+    if (a->sym != b->sym) return false;
+  }
   if (a->kind != b->kind) return false;
   switch (a->kind) {
     case SexpKind::List:
@@ -53,7 +59,7 @@ bool sexp_eq(const Sexp* a, const Sexp* b) {
     case SexpKind::Constructor:
       return a->sym == b->sym && a->sym2 == b->sym2;
     case SexpKind::Attribute:
-      return sexp_eq(a->object, b->object) && a->sym == b->sym;
+      break;  // taken above
   }
   return false;
 }

@@ -2,82 +2,104 @@
 
 #include <limits>
 #include <string_view>
+#include <vector>
+
+#include "core/depth_guard.h"
 
 namespace ombrel {
 
 namespace {
 
-void put_repr(std::string& out, const Sexp* s);
+// The walk stops adding text once `out` holds `max` characters, so a cut text costs no more than its
+// length however large the expression is (a shared structure can stand for more text than memory
+// holds). repr passes no limit.
+constexpr std::size_t kNoLimit = std::numeric_limits<std::size_t>::max();
 
-void put_field(std::string& out, const Field* f) {
-  if (f->name == sym::ellipsis) {
-    out += "...";
-    return;
-  }
-  out += f->name->name;
-  out += '=';
-  put_repr(out, f->value);
+void put(std::string& out, std::size_t max, std::string_view text) {
+  if (out.size() < max) out.append(text.substr(0, max - out.size()));
 }
 
-void put_items(std::string& out, SexpList items) {
-  for (bool first = true; items; items = items->tail, first = false) {
-    if (!first) out += ' ';
-    put_repr(out, items->head);
+void put_repr(std::string& out, const Sexp* s, std::size_t max);
+
+void put_field(std::string& out, const Field* f, std::size_t max) {
+  if (f->name == sym::ellipsis) {
+    put(out, max, "...");
+    return;
+  }
+  put(out, max, f->name->name);
+  put(out, max, "=");
+  put_repr(out, f->value, max);
+}
+
+void put_items(std::string& out, SexpList items, std::size_t max) {
+  for (bool first = true; items && out.size() < max; items = items->tail, first = false) {
+    if (!first) put(out, max, " ");
+    put_repr(out, items->head, max);
   }
 }
 
 // Appends into one buffer rather than joining per level, so deep nesting stays linear.
-void put_repr(std::string& out, const Sexp* s) {
+void put_repr(std::string& out, const Sexp* s, std::size_t max) {
+  DepthGuard guard;
+  if (out.size() >= max) return;
   switch (s->kind) {
     case SexpKind::List:
-      out += '(';
-      put_items(out, s->items);
-      out += ')';
+      put(out, max, "(");
+      put_items(out, s->items, max);
+      put(out, max, ")");
       return;
     case SexpKind::Symbol:
-      out += s->sym->name;
+      put(out, max, s->sym->name);
       return;
     case SexpKind::String:
-      out += '"';
-      out += s->text;
-      out += '"';
+      put(out, max, "\"");
+      put(out, max, s->text);
+      put(out, max, "\"");
       return;
-    case SexpKind::Char:
-      out += "#\\";
-      out += static_cast<char>(s->number & 255);
+    case SexpKind::Char: {
+      const char c[3] = {'#', '\\', static_cast<char>(s->number & 255)};
+      put(out, max, std::string_view(c, 3));
       return;
+    }
     case SexpKind::Bool:
-      out += s->number ? "#t" : "#f";
+      put(out, max, s->number ? "#t" : "#f");
       return;
     case SexpKind::Int:
-      out += std::to_string(s->number);
+      put(out, max, std::to_string(s->number));
       return;
     case SexpKind::Undefined:
-      out += "#u";
+      put(out, max, "#u");
       return;
     case SexpKind::Vector:
-      out += "#(";
-      put_items(out, s->items);
-      out += ')';
+      put(out, max, "#(");
+      put_items(out, s->items, max);
+      put(out, max, ")");
       return;
     case SexpKind::Record:
-      out += '{';
-      for (FieldList f = s->fields; f; f = f->tail) {
-        if (f != s->fields) out += ' ';
-        put_field(out, f->head);
+      put(out, max, "{");
+      for (FieldList f = s->fields; f && out.size() < max; f = f->tail) {
+        if (f != s->fields) put(out, max, " ");
+        put_field(out, f->head, max);
       }
-      out += '}';
+      put(out, max, "}");
       return;
     case SexpKind::Constructor:
-      if (s->sym != sym::nil) out += s->sym->name;
-      out += ':';
-      out += s->sym2->name;
+      if (s->sym != sym::nil) put(out, max, s->sym->name);
+      put(out, max, ":");
+      put(out, max, s->sym2->name);
       return;
-    case SexpKind::Attribute:
-      put_repr(out, s->object);
-      out += '.';
-      out += s->sym->name;
+    case SexpKind::Attribute: {
+      // a.b.c nests to the left, as deep as the chain is long: taken in a loop.
+      std::vector<const Symbol*> names;
+      const Sexp* x = s;
+      for (; x->is(SexpKind::Attribute); x = x->object) names.push_back(x->sym);
+      put_repr(out, x, max);
+      for (auto n = names.rbegin(); n != names.rend() && out.size() < max; ++n) {
+        put(out, max, ".");
+        put(out, max, (*n)->name);
+      }
       return;
+    }
   }
 }
 
@@ -115,6 +137,7 @@ std::int64_t items_size_up_to(SexpList items, std::int64_t base, std::int64_t li
 }
 
 std::int64_t size_up_to(const Sexp* s, std::int64_t limit) {
+  DepthGuard guard;
   switch (s->kind) {
     case SexpKind::List:
       return s->items ? items_size_up_to(s->items, 1, limit) : 2;
@@ -138,8 +161,13 @@ std::int64_t size_up_to(const Sexp* s, std::int64_t limit) {
       return decimal_length(s->number);
     case SexpKind::Constructor:
       return (s->sym == sym::nil ? 0 : name_length(s->sym)) + 1 + name_length(s->sym2);
-    case SexpKind::Attribute:
-      return size_up_to(s->object, limit) + 1 + name_length(s->sym);
+    case SexpKind::Attribute: {
+      // The chain in a loop, as in put_repr.
+      std::int64_t w = 0;
+      const Sexp* x = s;
+      for (; x->is(SexpKind::Attribute) && w < limit; x = x->object) w += 1 + name_length(x->sym);
+      return x->is(SexpKind::Attribute) ? w : w + size_up_to(x, limit - w);
+    }
   }
   return 0;
 }
@@ -148,13 +176,24 @@ std::int64_t size_up_to(const Sexp* s, std::int64_t limit) {
 
 std::string repr(const Sexp* s) {
   std::string out;
-  put_repr(out, s);
+  put_repr(out, s, kNoLimit);
+  return out;
+}
+
+std::string repr_up_to(const Sexp* s, std::size_t max_chars) {
+  std::string out;
+  // One character past the bound tells a text that ends there from one that goes on.
+  put_repr(out, s, max_chars == kNoLimit ? kNoLimit : max_chars + 1);
+  if (out.size() > max_chars) {
+    out.resize(max_chars);
+    out += "...";
+  }
   return out;
 }
 
 std::string repr_field(const Field* f) {
   std::string out;
-  put_field(out, f);
+  put_field(out, f, kNoLimit);
   return out;
 }
 
@@ -167,6 +206,7 @@ std::int64_t pp_size(const Sexp* s) { return size_up_to(s, kUnlimited); }
 std::int64_t pp_size_field(const Field* f) { return field_size_up_to(f, kUnlimited); }
 
 void pp(Console& console, std::int64_t depth, const Sexp* s) {
+  DepthGuard guard;
   if (size_up_to(s, kLineWidth) < kLineWidth || !s->is(SexpKind::List)) {
     console.write(repr(s));
     return;

@@ -1,6 +1,7 @@
 // S-expressions as display text: one line (repr) or pretty-printed over several lines (pp). Nothing
 // reads this text back, so strings are not escaped and characters are not named.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,9 @@ namespace ombrel {
 
 // The one-line text; no width or depth limit.
 std::string repr(const Sexp* s);
+// repr's text when it has at most max_chars characters, else its first max_chars followed by "...".
+// Only that much is built, so it is safe on any expression, one sharing its parts included.
+std::string repr_up_to(const Sexp* s, std::size_t max_chars);
 // "..." for the open-record marker, else name "=" repr(value).
 std::string repr_field(const Field* f);
 

@@ -434,7 +434,20 @@ vm (int argc, char * argv[])
       }
   }
 
-  /* Unsigned, so that a negative size is refused rather than taken as room. */
+  /* Sizes reach here from the program (vector lengths).  A negative one
+     would pass the room test below and write a header of a huge length,
+     after which no index is out of range. */
+  void
+  refuse_negative_size (zolt_int size)
+  {
+    if (size < 0)
+      {
+        fprintf (stderr, "negative allocation size: %ld\n", (long) size);
+        zolt_abort ();
+      }
+  }
+
+  /* For sizes from 0 up; unsigned, so that no sum wraps below the room. */
   int
   no_room_for (zolt_int size)
   {
@@ -444,6 +457,7 @@ vm (int argc, char * argv[])
   void
   ensure_heap (int nfree, zolt_int size)
   {
+    refuse_negative_size (size);
     if (no_room_for (size))
       {
         uint64_t start = rdtsc ();
@@ -460,6 +474,7 @@ vm (int argc, char * argv[])
     object * p = freep;
     zolt_int j;
 
+    refuse_negative_size (size);
     p[0] = (object) ((header) size << 8 | (header) (tc & 0xFF));
     for (j = 1; j <= size; j++)
       p[j] = (object) TC_NIL;
@@ -474,6 +489,7 @@ vm (int argc, char * argv[])
   {
     object * p = freep;
 
+    refuse_negative_size (size);
     p[0] = (object) ((header) size << 8 | (header) (tc & 0xFF));
     if (size < 1)
       p[1] = (object) TC_NIL;

@@ -1,8 +1,6 @@
 // The simple rewrites: the rules one by one, their order, the count lines and the ids of new nodes.
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "analysis/simpleopt.h"
 #include "tests/support/node_run.h"
 
@@ -26,7 +24,21 @@ Node* S(std::initializer_list<Node*> subs) { return make_node(node_sequence(), n
 Node* If(Node* test, Node* a, Node* b) { return node_if(test, a, b); }
 Node* Lit(const Literal* v) { return make_node(node_literal(v), nullptr); }
 
-std::string without_ids(const std::string& s) { return std::regex_replace(s, std::regex("[0-9]+:"), ""); }
+// Drops every "<digits>:" of a shape.
+std::string without_ids(const std::string& s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size();) {
+    std::size_t j = i;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ++j;
+    if (j > i && j < s.size() && s[j] == ':') {
+      i = j + 1;
+    } else {
+      out.append(s, i, j - i + (j < s.size() ? 1 : 0));
+      i = j + 1;
+    }
+  }
+  return out;
+}
 
 struct Outcome {
   std::string tree;

@@ -32,6 +32,14 @@ TEST(CCompilerCommand, Parts) {
       {"gcc", "-I. ", false, "", "my prog", "gcc -I.    'my prog'.c -o 'my prog'"},
       {"gcc", "-I. ", false, "", "it's", "gcc -I.    'it'\\''s'.c -o 'it'\\''s'"},
       {"gcc", "-I. ", false, "", "a$b;c", "gcc -I.    'a$b;c'.c -o 'a$b;c'"},
+      // A leading "-" would make an option of the name: it becomes a path, quoted or not.
+      {"gcc", "-I. ", false, "", "-x", "gcc -I.    ./-x.c -o ./-x"},
+      {"gcc", "-I. ", false, "", "-fplugin=evil", "gcc -I.    './-fplugin=evil'.c -o './-fplugin=evil'"},
+      {"gcc", "-I. ", false, "", "-ofoo", "gcc -I.    ./-ofoo.c -o ./-ofoo"},
+      {"gcc", "-I. ", false, "", "-", "gcc -I.    ./-.c -o ./-"},
+      {"gcc", "-I. ", false, "", "-my prog", "gcc -I.    './-my prog'.c -o './-my prog'"},
+      {"gcc", "-I. ", false, "", "dir/-x", "gcc -I.    dir/-x.c -o dir/-x"},
+      {"gcc", "-I. ", false, "", "x-", "gcc -I.    x-.c -o x-"},
   };
   for (const auto& c : cases) {
     Options o;
@@ -99,6 +107,16 @@ TEST(EndOfRun, CommandEchoedBeforeItsOutput) {
             "done.\ncompiling...\nsystem: echo from-cc -DX=1 -O -g  -Wall 'my prog'.c -o 'my prog'\n"
             "from-cc -DX=1 -O -g -Wall my prog.c -o my prog\n#u\n");
   EXPECT_EQ(r.status, 14);
+}
+
+// The C compiler gets the C file and the executable of a name like -x.scm as paths, not as options.
+TEST(EndOfRun, BaseNameStartingWithADashArrivesAsAPath) {
+  testing::RunDir dir;
+  EnvVars env({{"CC", "printf '[%s]'"}, {"CFLAGS", std::nullopt}});
+  EndOfRun r = end_of_run(dir, Options{}, "-x");
+  EXPECT_EQ(r.stdout_text, "done.\ncompiling...\nsystem: printf '[%s]' -I.    ./-x.c -o ./-x\n"
+                           "[-I.][./-x.c][-o][./-x]#u\n");
+  EXPECT_EQ(dir.read("-x.c"), "  int x;\n");
 }
 
 TEST(EndOfRun, DefaultsWhenUnsetOrEmpty) {

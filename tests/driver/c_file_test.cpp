@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "driver/c_file.h"
 #include "driver/output_file.h"
 #include "tests/support/outcome.h"
@@ -66,6 +68,40 @@ TEST(OutputFile, FailuresEndTheRun) {
   EXPECT_EQ(r.out, fatal_text("write() failed", "\"/dev/full\""));
   r = outcome_of([](Console&) { OutputFile out("no-such-dir/prog.c"); });
   EXPECT_EQ(r.out, fatal_text("open() failed", "\"no-such-dir/prog.c\\0x00\""));
+}
+
+// A run directory whose runtime files are links into its own runtime/ folder, as in the project root
+// (never the real runtime: a failing test must not be able to empty it).
+void lay_out_runtime(const testing::RunDir& dir) {
+  for (const char* f : {"header.c", "zolt.h", "gc.c", "rdtsc.h"}) {
+    dir.write(std::string("runtime/") + f, std::string("runtime file ") + f + "\n");
+    std::filesystem::create_symlink(std::filesystem::path("runtime") / f, dir / f);
+  }
+}
+
+TEST(OutputFile, NeverARuntimeFile) {
+  testing::RunDir dir({.template_links = false, .prelude = false});
+  lay_out_runtime(dir);
+  std::filesystem::create_directory(dir / "elsewhere");
+  std::filesystem::create_symlink("runtime/zolt.h", dir / "other.c");
+  std::filesystem::create_hard_link(dir / "runtime" / "rdtsc.h", dir / "hard.c");
+  std::filesystem::create_symlink("elsewhere/prog.c", dir / "prog.c");
+  testing::InDir in(dir.path());
+  Session session;
+  for (const char* path : {"header.c", "gc.c", "./zolt.h", "runtime/rdtsc.h", "other.c", "hard.c"}) {
+    auto r = outcome_of([&](Console&) { OutputFile out(path); });
+    EXPECT_EQ(r.out, fatal_text("C file is a runtime file", "\"" + std::string(path) + "\""));
+  }
+  for (const char* f : {"header.c", "zolt.h", "gc.c", "rdtsc.h"})
+    EXPECT_EQ(dir.read(std::string("runtime/") + f), std::string("runtime file ") + f + "\n");
+  // Any other link is written through, as before.
+  {
+    OutputFile out("prog.c");
+    out.write_string("int x;");
+    out.close_file();
+  }
+  EXPECT_EQ(dir.read("elsewhere/prog.c"), "  int x;\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "prog.c"));
 }
 
 const std::string kM1 = "// CONSTRUCTED LITERALS //\n";

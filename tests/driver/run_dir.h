@@ -3,6 +3,7 @@
 #pragma once
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,12 +107,23 @@ struct ProcessResult {
   int status = -1;  // the exit status, or -1 when the process did not exit normally
 };
 
-// Runs exe with args (argv[0] is exe) in dir, standard output and error into files.
-inline ProcessResult run_process(const std::string& exe, const std::vector<std::string>& args, const fs::path& dir) {
+// A resource limit (setrlimit's resource and the value for both the soft and hard limit).
+struct ResourceLimit {
+  int resource;
+  rlim_t value;
+};
+
+// Runs exe with args (argv[0] is exe) in dir, standard output and error into files, under the limits.
+inline ProcessResult run_process(const std::string& exe, const std::vector<std::string>& args, const fs::path& dir,
+                                 const std::vector<ResourceLimit>& limits = {}) {
   const fs::path out = dir / ".stdout", err = dir / ".stderr";
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    for (const ResourceLimit& l : limits) {
+      const rlimit r{l.value, l.value};
+      if (setrlimit(l.resource, &r) != 0) _exit(126);
+    }
     int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = open("/dev/null", O_RDONLY);

@@ -96,6 +96,60 @@ TEST(Run, MissingSource) {
   EXPECT_EQ(r.out, "reading file \"a.b.scm\"\n" + fatal_text("open() failed", "\"a.b.scm\\0x00\""));
 }
 
+// The address sanitizer reserves more address space than the limit below allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAsan = true;
+#else
+constexpr bool kAsan = false;
+#endif
+
+// Nesting the stack cannot hold ends the run with the report, never with a signal; what fits is read,
+// and under the default limits every pass after the reader copes with it too.
+TEST(Run, DeepNesting) {
+  RunDir dir;
+  struct Case {
+    int levels;
+    rlim_t address_space;  // 0: the limits the test runs with
+    bool fits;
+  } cases[] = {
+      {100000, 0, true},
+      {40000, 70000 * 1024, true},
+      {2000000, 70000 * 1024, false},
+      {2000000, 1000000 * 1024, true},
+  };
+  for (const auto& c : cases) {
+    if (c.address_space && kAsan) continue;
+    SCOPED_TRACE(std::to_string(c.levels) + " levels under " + std::to_string(c.address_space));
+    dir.write("deep.scm", std::string(c.levels, '(') + std::string(c.levels, ')') + "\n");
+    std::vector<testing::ResourceLimit> limits;
+    if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
+    auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
+    const std::string reading = "reading file \"deep.scm\"\n";
+    if (c.fits) {
+      EXPECT_EQ(r.out.rfind(reading + "reading file \"self/selfmac.scm\"\n", 0), 0u) << r.out;
+      if (!c.address_space) {
+        EXPECT_EQ(r.out.find("nesting too deep"), std::string::npos) << r.out;
+      }
+    } else {
+      EXPECT_EQ(r.out.rfind(reading + "\nnesting too deep \n***\nRuntime Error, halting: ", 0), 0u) << r.out;
+    }
+    EXPECT_NE(r.status, -1);
+    EXPECT_NE(r.status, 0);
+  }
+}
+
+// Sixteen million levels fit a machine with some 8 GiB to spare; the run takes several seconds and about
+// 4.5 GB, too much for the suite. Run by hand:
+//   driver_test --gtest_also_run_disabled_tests --gtest_filter=Run.DISABLED_SixteenMillionLevels
+TEST(Run, DISABLED_SixteenMillionLevels) {
+  RunDir dir;
+  constexpr int kLevels = 16000000;
+  dir.write("deep.scm", std::string(kLevels, '(') + std::string(kLevels, ')') + "\n");
+  auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path());
+  EXPECT_EQ(r.out, "reading file \"deep.scm\"\nreading file \"self/selfmac.scm\"\n" +
+                       fatal_text("pass not built yet:", "\"form transformer\""));
+}
+
 TEST(Run, AFailedRunLeavesTheOldCFileAlone) {
   RunDir dir;
   dir.write("prog.scm", "(define x\n");
@@ -285,6 +339,33 @@ TEST(Run, AFailingPassLeavesTheOldCFileAndRunsNoCompiler) {
   EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
 }
 
+// A source named like a runtime file would have its C file written through the root's link into the
+// runtime: the run stops before the file is opened, and the runtime is untouched.
+TEST(Run, SourceNamedLikeARuntimeFile) {
+  RunDir dir({.template_links = false, .prelude = true});
+  for (const char* f : {"header.c", "zolt.h", "gc.c", "rdtsc.h"}) {
+    dir.write(std::string("runtime/") + f, f == std::string("header.c") ? kRunTemplate : "/* gc */\n");
+    std::filesystem::create_symlink(std::filesystem::path("runtime") / f, dir / f);
+  }
+  EnvVars env({{"CC", "touch compiler-ran;"}});
+  for (std::string name : {"header", "gc"}) {
+    dir.write(name + ".scm", "(define x 1)\n");
+    WholeRun r = whole_run(dir, {(name + ".scm").c_str()});
+    EXPECT_EQ(r.out, "reading file \"" + name + ".scm\"\nreading file \"self/selfmac.scm\"\n" + kQuietPasses +
+                         fatal_text("C file is a runtime file", "\"" + name + ".c\""));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / (name + ".c")));
+  }
+  EXPECT_EQ(dir.read("runtime/header.c"), kRunTemplate);
+  EXPECT_EQ(dir.read("runtime/gc.c"), "/* gc */\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "compiler-ran"));
+  // The same directory still compiles a program of any other name.
+  dir.write("prog.scm", "(define x 1)\n");
+  WholeRun ok = whole_run(dir, {"prog.scm", "-c"});
+  EXPECT_EQ(ok.status, 14);
+  EXPECT_EQ(ok.c_file, kRunCFile);
+}
+
 TEST(Run, TheTransformerEndsMalformedProgramsWithItsReport) {
   RunDir dir;
   struct Case {
@@ -294,6 +375,28 @@ TEST(Run, TheTransformerEndsMalformedProgramsWithItsReport) {
   } cases[] = {
       {"(if)\n", fatal_text("malformed <if>", "()"), 10},
       {"(define x 1)\n", fatal_text("", "\"empty BEGIN\""), 1},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm"});
+    EXPECT_EQ(r.out, "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n" + c.stop) << c.program;
+    EXPECT_EQ(r.status, c.status) << c.program;
+  }
+}
+
+TEST(Run, MatchFormsCompileAndTheirReportsEndTheRun) {
+  RunDir dir;
+  struct Case {
+    const char* program;
+    std::string stop;
+    int status;
+  } cases[] = {
+      {"(define (f x) (match x with {a=p b=q} -> p {a=r} -> r))\n(f 1)\n",
+       fatal_text("record pattern with different label sigs",
+                  "({u0 ({u3 ({u0 a {u1 p}} {u0 b {u1 q}})}) {u1 p}} {u0 ({u3 ({u0 a {u1 r}})}) {u1 r}})"),
+       1},
+      {"(match 1 with 1 2 -> 0)\n", fatal_text("too many patterns in rule", "1"), 3},
+      {"(match 1 with #(1) -> 0)\n", fatal_text("vector literal in pattern", "{u7 ({u5 1})}"), 1},
   };
   for (const auto& c : cases) {
     dir.write("prog.scm", c.program);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -313,6 +314,19 @@ TEST(MacroObject, NoMatchingClause) {
   }
 }
 
+// A use that shares its parts stands for more text than memory holds: the report shows its start, as
+// for any long use, and comes at once.
+TEST(MacroObject, NoMatchingClauseForASharedUse) {
+  Session session;
+  const Sexp* x = sexp_int(1);
+  for (int i = 0; i < 200; ++i) x = sexp_list(cons(x, cons(x, SexpList{nullptr})));
+  const Sexp* use = sexp_list(cons(sx("m"), cons(x, SexpList{nullptr})));
+  const Macro* one = make_macro(intern("m"), clauses({{"(m)", "x"}}));
+  const std::string object = "\"(m " + std::string(49, '(') + "...\"";
+  EXPECT_EQ(run_report([&] { one->apply(use); }),
+            "\nno matching clause for macro \n***\nRuntime Error, halting: " + object + "\n" + object + "\n");
+}
+
 TEST(MacroObject, UnreadMacro) {
   Session session;
   const std::string s38(38, 'p'), s39(39, 'p');
@@ -365,8 +379,13 @@ TEST(MacroObject, ExpansionDepthGuard) {
        "\nmacro expansion too deep \n***\nRuntime Error, halting: \"(loop 1)\"\n\"(loop 1)\"\n"},
       {{{"(loop x)", "(f (loop (g x)))"}}, "(loop 1)", ""},
       {{{"(loop 0)", "done"}, {"(loop x)", "(loop 0)"}}, "(f (loop 1))", "#u\n"},
+      // Each step doubles the argument: the innermost use shares its parts 2^100000 times over.
+      {{{"(loop x)", "(loop (x x))"}}, "(loop 1)",
+       "\nmacro expansion too deep \n***\nRuntime Error, halting: \"(loop " + std::string(46, '(') +
+           "...\"\n\"(loop " + std::string(46, '(') + "...\"\n"},
   };
   for (const auto& c : cases) {
+    const auto start = std::chrono::steady_clock::now();
     int status = on_big_stack([&] {
       Session session;
       ListBuilder<const MacroClause*> b;
@@ -387,6 +406,7 @@ TEST(MacroObject, ExpansionDepthGuard) {
       return 0;
     });
     EXPECT_EQ(status, 0);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.use;
   }
 }
 

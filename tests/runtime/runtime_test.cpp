@@ -641,6 +641,21 @@ const char *const kCollectorBody = R"C(
     ZOLT_RETURN(0);
   }
 
+  if (!strcmp (mode, "negative")) {
+    /* argv[3]: the allocator; argv[4]: the size it is given */
+    zolt_int size = strtoll (argv[4], 0, 10);
+    fputs ("before\n", stdout);
+    if (!strcmp (argv[3], "ensure"))
+      ensure_heap (0, size);
+    else if (!strcmp (argv[3], "allocate"))
+      r0 = allocate (TC_VECTOR, size);
+    else
+      r0 = alloc_no_clear (TC_VECTOR, size);
+    fputs ("returned\n", stdout);
+    r0 = box (0);
+    ZOLT_RETURN(0);
+  }
+
   if (!strcmp (mode, "edge")) {
     /* argv[3]: which check; argv[4]: words left below the limit; argv[5]: words asked for.
        r0 is an object of no words right before the pair in r1; r2 lies beyond the count. */
@@ -901,7 +916,6 @@ TEST(Collector, StopsWithAMessageWhenTheSpaceIsTooSmall) {
       {{"0", "ensure", "0", "20000000"}, true},
       {{"0", "ensure", "1", "20000000"}, false},
       {{"0", "ensure", "0", "30000000"}, false},
-      {{"0", "ensure", "0", "-5"}, false},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.args[1] + (c.args.size() > 2 ? " " + c.args[2] + " " + c.args[3] : ""));
@@ -913,6 +927,29 @@ TEST(Collector, StopsWithAMessageWhenTheSpaceIsTooSmall) {
       EXPECT_EQ(r.signal, SIGABRT);
       EXPECT_NE(r.err.find("out of memory"), std::string::npos) << r.err;
       EXPECT_EQ(r.out, "");
+    }
+  }
+}
+
+// A negative size (generated code passes vector lengths) stops the program before any word is
+// written: the room test would wrap, and a header with a huge length passes every range check.
+TEST(Collector, RefusesNegativeSizes) {
+  for (const char *flags : {"", "-fsanitize=address,undefined -fno-sanitize-recover=all"}) {
+    SCOPED_TRACE(flags);
+    Program p("collector", collectorSource(), flags);
+    ASSERT_TRUE(p.built()) << p.log();
+    for (const char *allocator : {"ensure", "allocate", "alloc_no_clear"}) {
+      for (const char *size : {"-1", "-2", "-5", "-9223372036854775808"}) {
+        SCOPED_TRACE(std::string(allocator) + " " + size);
+        const Outcome r = p.run({"0", "negative", allocator, size});
+        EXPECT_EQ(r.signal, SIGABRT);
+        EXPECT_EQ(r.out, "before\n");
+        EXPECT_EQ(r.err, std::string("negative allocation size: ") + size + "\n");
+      }
+      // The smallest size still allocates.
+      const Outcome r = p.run({"0", "negative", allocator, "0"});
+      EXPECT_EQ(r.out, "before\nreturned\n0\n");
+      EXPECT_EQ(r.status, 1);
     }
   }
 }

@@ -225,9 +225,9 @@ TEST(Definitions, Shapes) {
       {"(define 5 1) 1", "malformed <define>", "({u5 5} {u5 1})"},
       {"(define () 1) 1", "malformed <define>", "({u0 ()} {u5 1})"},
       {"(define (5 a) 1) 1", "malformed <define>", "({u0 ({u5 5} {u1 a})} {u5 1})"},
-      // Pattern clauses go to the match compiler before the count of operands is looked at.
-      {"(define x -> 1) 1", "pass not built yet:", "\"match compiler\""},
   });
+  // Pattern clauses go to the match compiler before the count of operands is looked at.
+  expect_go({{"(define x -> 1) 1", "(fix (x) ((function x () 1)) 1)"}});
 }
 
 TEST(Definitions, ExpansionOrderFunctionValuesThenPlainInitsThenBody) {
@@ -317,8 +317,8 @@ TEST(Match, SubjectsAndFailures) {
   expect_failures({
       {"(match)", "malformed match expression", "()", 10},
       {"(match x y)", "malformed match expression", "({u1 x} {u1 y})"},
-      {"(match x with p -> b)", "pass not built yet:", "\"match compiler\""},
   });
+  expect_go({{"(match x with p -> b)", "(let_subst (p x) b)"}});
   // Subjects that are not symbols get a match variable each, before the rules are compiled.
   TransformRun run;
   run.outcome("(match (f y) x 'a with p -> b)");

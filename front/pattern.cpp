@@ -1,0 +1,173 @@
+#include "front/pattern.h"
+
+#include <vector>
+
+#include "core/depth_guard.h"
+#include "core/fatal.h"
+#include "core/lists.h"
+#include "core/run.h"
+
+namespace ombrel {
+
+const Pattern* pattern_literal(const Sexp* s) {
+  auto* p = arena().make<Pattern>();
+  p->kind = PatternKind::Literal;
+  p->literal = s;
+  return p;
+}
+
+const Pattern* pattern_variable(const Symbol* name) {
+  auto* p = arena().make<Pattern>();
+  p->kind = PatternKind::Variable;
+  p->sym = name;
+  return p;
+}
+
+const Pattern* pattern_constructor(const Symbol* datatype, const Symbol* alt, PatternList subs) {
+  auto* p = arena().make<Pattern>();
+  p->kind = PatternKind::Constructor;
+  p->sym = datatype;
+  p->alt = alt;
+  p->subs = subs;
+  return p;
+}
+
+const Pattern* pattern_record(FieldPairList fields) {
+  auto* p = arena().make<Pattern>();
+  p->kind = PatternKind::Record;
+  p->fields = fields;
+  return p;
+}
+
+const FieldPair* fieldpair_t(const Symbol* label, const Pattern* pattern) {
+  return arena().make<FieldPair>(label, pattern);
+}
+
+const Rule* make_rule(PatternList patterns, const Sexp* body) { return arena().make<Rule>(patterns, body); }
+
+void dump(Printer& p, const Pattern* x, int depth) {
+  const int n = static_cast<int>(x->kind);
+  switch (x->kind) {
+    case PatternKind::Literal:
+      return dump_user_object(p, n, depth, x->literal);
+    case PatternKind::Variable:
+      return dump_user_object(p, n, depth, x->sym);
+    case PatternKind::Constructor:
+      return dump_user_object(p, n, depth, x->sym, x->alt, x->subs);
+    case PatternKind::Record:
+      return dump_user_object(p, n, depth, x->fields);
+  }
+}
+
+void dump(Printer& p, const FieldPair* x, int depth) { dump_user_object(p, 0, depth, x->label, x->pattern); }
+
+void dump(Printer& p, const Rule* x, int depth) { dump_user_object(p, 0, depth, x->patterns, x->body); }
+
+bool notdotdotdot(const Field* f) { return f->name != sym::ellipsis; }
+
+const FieldPair* parse_fieldpair(const Field* f) { return fieldpair_t(f->name, kind(f->value)); }
+
+namespace {
+
+PatternList kinds_of(SexpList items) {
+  ListBuilder<const Pattern*> b;
+  for (const Sexp* s : each(items)) b.push(kind(s));
+  return b.finish();
+}
+
+}  // namespace
+
+const Pattern* kind(const Sexp* s) {
+  DepthGuard guard;
+  switch (s->kind) {
+    case SexpKind::Bool:
+      return pattern_constructor(sym::bool_, s->number ? sym::true_ : sym::false_, nullptr);
+    case SexpKind::Symbol:
+      return pattern_variable(s->sym);
+    case SexpKind::Record: {
+      ListBuilder<const FieldPair*> b;
+      for (const Field* f : each(s->fields))
+        if (notdotdotdot(f)) b.push(parse_fieldpair(f));
+      return pattern_record(b.finish());
+    }
+    case SexpKind::List:
+      break;
+    default:
+      return pattern_literal(s);
+  }
+  // A list: only its first element chooses among the list shapes. A plain list is a chain of cons
+  // patterns whose tail is the pattern of the rest, which may itself have one of the other shapes; the
+  // chain is walked here rather than by recursion, so a long list pattern costs no stack.
+  std::vector<const Pattern*> heads;
+  const Pattern* tail = nullptr;
+  for (SexpList l = s->items;; l = l->tail) {
+    if (!l) {
+      tail = pattern_constructor(sym::list, sym::nil, nullptr);
+      break;
+    }
+    const Sexp* first = l->head;
+    const bool two = l->tail && !l->tail->tail;
+    if (first->is_symbol(sym::dot) && two) {
+      tail = kind(l->tail->head);
+      break;
+    }
+    if (first->is_symbol(sym::quote) && two && l->tail->head->is(SexpKind::Symbol)) {
+      tail = pattern_literal(sexp_symbol(l->tail->head->sym));
+      break;
+    }
+    if (first->is(SexpKind::Constructor)) {
+      tail = pattern_constructor(first->sym, first->sym2, kinds_of(l->tail));
+      break;
+    }
+    heads.push_back(kind(first));
+  }
+  for (auto it = heads.rbegin(); it != heads.rend(); ++it) {
+    tail = pattern_constructor(sym::list, sym::cons, cons(*it, cons(tail, PatternList{nullptr})));
+  }
+  return tail;
+}
+
+RuleList parse_rules(const SexpExpander& expander, SexpList items) {
+  ListBuilder<const Rule*> rules;
+  ListBuilder<const Pattern*> patterns;
+  for (SexpList l = items; l; l = l->tail) {
+    if (l->head->is_symbol(sym::to) && l->tail) {
+      l = l->tail;
+      rules.push(make_rule(patterns.finish(), expander(l->head)));
+      patterns = ListBuilder<const Pattern*>();
+    } else {
+      patterns.push(kind(l->head));
+    }
+  }
+  return rules.finish();
+}
+
+FieldPairList pattern_to_fieldpairs(const Pattern* p) {
+  if (p->kind != PatternKind::Record) error("not a record pattern");
+  return p->fields;
+}
+
+const Sexp* pattern_to_literal(const Pattern* p) {
+  if (p->kind != PatternKind::Literal) error("not a literal pattern");
+  return p->literal;
+}
+
+const Symbol* pattern_to_dt(const Pattern* p) {
+  if (p->kind != PatternKind::Constructor) error("not a constructor pattern");
+  return p->sym;
+}
+
+const Symbol* pattern_to_alt(const Pattern* p) {
+  if (p->kind != PatternKind::Constructor) error("not a constructor pattern");
+  return p->alt;
+}
+
+PatternList pattern_to_subs(const Pattern* p) {
+  if (p->kind != PatternKind::Constructor) error("not a constructor pattern");
+  return p->subs;
+}
+
+const Symbol* rule_to_constructor_dt(const Rule* r) { return pattern_to_dt(car(r->patterns)); }
+const Symbol* rule_to_constructor_alt(const Rule* r) { return pattern_to_alt(car(r->patterns)); }
+
+}  // namespace ombrel

@@ -1,0 +1,81 @@
+// Patterns of match rules and pattern-clause definitions, and the parser that turns the flat item list
+// (patterns, "->", body, for each rule) into rules. Patterns print as a datatype of four alternatives,
+// fieldpairs as a one-alternative datatype, rules as described beside their printer.
+#pragma once
+#include <cstdint>
+
+#include "core/list.h"
+#include "core/print.h"
+#include "core/sexp.h"
+#include "front/match.h"
+
+namespace ombrel {
+
+enum class PatternKind : std::uint8_t {
+  Literal = 0,      // the S-expression a value must equal
+  Variable = 1,     // binds the value (`_` binds nothing)
+  Constructor = 2,  // datatype symbol, alternative symbol, one subpattern per field
+  Record = 3,       // fieldpairs in written order
+};
+
+struct Pattern;
+struct FieldPair;
+using PatternList = List<const Pattern*>;
+using FieldPairList = List<const FieldPair*>;
+
+struct Pattern {
+  PatternKind kind = PatternKind::Literal;
+  const Sexp* literal = nullptr;     // Literal
+  const Symbol* sym = nullptr;       // Variable: the name; Constructor: the datatype (`nil` for :alt)
+  const Symbol* alt = nullptr;       // Constructor
+  PatternList subs = nullptr;        // Constructor
+  FieldPairList fields = nullptr;    // Record
+};
+
+struct FieldPair {
+  const Symbol* label;
+  const Pattern* pattern;
+};
+
+// One rule: a pattern per remaining match variable (the first belongs to the column being compiled) and
+// the body, already through the expander.
+struct Rule {
+  PatternList patterns;
+  const Sexp* body;
+};
+using RuleList = List<const Rule*>;
+
+const Pattern* pattern_literal(const Sexp* s);
+const Pattern* pattern_variable(const Symbol* name);
+const Pattern* pattern_constructor(const Symbol* datatype, const Symbol* alt, PatternList subs);
+const Pattern* pattern_record(FieldPairList fields);
+const FieldPair* fieldpair_t(const Symbol* label, const Pattern* pattern);
+const Rule* make_rule(PatternList patterns, const Sexp* body);
+
+// {u0 literal}, {u1 name}, {u2 datatype alt (subs)}, {u3 (fieldpairs)}; a fieldpair {u0 label pattern}.
+void dump(Printer& p, const Pattern* x, int depth);
+void dump(Printer& p, const FieldPair* x, int depth);
+// A rule prints like a one-alternative datatype, as a fieldpair does, with its fields in the order
+// they are listed: {u0 (pattern ...) body}.
+void dump(Printer& p, const Rule* x, int depth);
+
+// False for a record-literal field named `...`, which a record pattern drops.
+bool notdotdotdot(const Field* f);
+const Pattern* kind(const Sexp* s);
+const FieldPair* parse_fieldpair(const Field* f);
+// Each body goes through the expander as soon as its "->" is reached. Patterns not followed by "->" and
+// a body are dropped.
+RuleList parse_rules(const SexpExpander& expander, SexpList items);
+
+// Accessors; a pattern of the wrong alternative ends the run with the one-argument error.
+inline const Symbol* fieldpair_to_label(const FieldPair* f) { return f->label; }
+inline const Pattern* fieldpair_to_pattern(const FieldPair* f) { return f->pattern; }
+FieldPairList pattern_to_fieldpairs(const Pattern* p);
+const Sexp* pattern_to_literal(const Pattern* p);
+const Symbol* pattern_to_dt(const Pattern* p);
+const Symbol* pattern_to_alt(const Pattern* p);
+PatternList pattern_to_subs(const Pattern* p);
+const Symbol* rule_to_constructor_dt(const Rule* r);
+const Symbol* rule_to_constructor_alt(const Rule* r);
+
+}  // namespace ombrel

@@ -1,0 +1,6 @@
+(define (f x) (let_subst (a x) (let-splat ((x 5) (y (let-splat ((z x)) z))) (begin (begin a y) x))))
+(define (g n) (if #t (fix (p q) ((function q () (p)) 1) q) (g n)))
+(define r {a=1 b=2 ...})
+(f (g r.a))
+(%%cexp ('a -> 'a) "id(%0)" '(1 2 list:nil))
+(:some #(1 (2)) "s")

@@ -1,0 +1,13 @@
+(datatype shape (:circle int) (:rect int int))
+(define (area s)
+  (vcase shape s
+    ((:circle r) r)
+    ((:rect w h) w)))
+(define r {x=1 y=2})
+(define (loop n acc)
+  (if (eq? n 0) acc (loop n (area (shape:circle r.x)))))
+(set! r {x=3 y=4})
+(loop 3 (area (shape:rect 1 2)))
+'(1 "two" #\3 sym)
+#(1 2)
+(:some 1 2)
