@@ -107,6 +107,17 @@ TEST(Inline, MultipliersSpreadToWhatACopiedFunctionUses) {
   EXPECT_EQ(inliner.get_fun_calls(intern("y"), 1), 1);
 }
 
+TEST(Inline, AnAliasCallCountsAndMultipliesUnderItsOwnName) {
+  OptimRun r;
+  Node* tree = counted("(fix (f g) ((function f (x) x) f) (g 1) (g 2))", r.context);
+  Inliner inliner(r.context);
+  Node* out = inliner.inline_(tree);
+  EXPECT_EQ(calls_of(out, "g"), 0) << shape(out);
+  // g's set in the graph holds f: the copied function counts as called twice as often.
+  EXPECT_EQ(inliner.get_fun_calls(intern("f"), 1), 2);
+  EXPECT_EQ(inliner.get_fun_calls(intern("g"), 1), 1);
+}
+
 TEST(Inline, WithoutMultiplierTheOnceCalledLargeFunctionIsCopied) {
   OptimRun r;
   Node* tree = counted("(fix (f g) ((function f (x) (g x)) (function g (y) (y y y y y y y y y y y))) (f 1))",
