@@ -129,7 +129,7 @@ void count_sets(const Node* node, const std::unordered_map<const Symbol*, VarInf
 void collect_new_binders(Node* node, Context& context, std::unordered_map<const Symbol*, VarInfo*>& fresh) {
   DepthGuard guard;
   auto add = [&](const Symbol* name) {
-    if (tree_member(context.var_info, by_symbol_index, name)) return;
+    if (context.var_info && context.var_info->find(name)) return;
     add_var(name, context);
     fresh.emplace(name, vars_get_var(context, name));
   };
@@ -237,7 +237,7 @@ bool Inliner::bound_already(const Symbol* name, std::int64_t n) const {
   std::string text(name->name);
   text += suffix_of(n);
   const Symbol* s = find_symbol(text);
-  return s && tree_member(context_.var_info, by_symbol_index, s);
+  return s && context_.var_info && context_.var_info->find(s);
 }
 
 std::int64_t Inliner::draw_free(Counter* counter, const std::vector<const Symbol*>& names) const {

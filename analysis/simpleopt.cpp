@@ -150,17 +150,31 @@ Node* splice_all(Node* node) {
   return make_node(node_sequence(), prefix.finish());
 }
 
+// The body of a fix or let, read where it stands.
+Node* body_of(NodeList subs) {
+  if (!subs) error("unpack-fix: no body?");
+  while (subs->tail) subs = subs->tail;
+  return subs->head;
+}
+
+bool some_init_is_let(NodeList subs) {
+  for (; subs && subs->tail; subs = subs->tail)
+    if (subs->head->is(NodeKind::Let)) return true;
+  return false;
+}
+
 // The replacement when a rule fires, else nullptr.
 Node* try_rules(Node* node) {
   const NodeT* t = node->t;
   switch (t->kind) {
     case NodeKind::Fix:
       if (!t->names) return car(node->subs);
-      if (unpack_fix(node->subs).body->is(NodeKind::Fix)) return merge_chain(node);
+      if (body_of(node->subs)->is(NodeKind::Fix)) return merge_chain(node);
       return nullptr;
     case NodeKind::Let:
       if (!t->names) return car(node->subs);
-      if (unpack_fix(node->subs).body->is(NodeKind::Let)) return merge_chain(node);
+      if (body_of(node->subs)->is(NodeKind::Let)) return merge_chain(node);
+      if (!some_init_is_let(node->subs)) return nullptr;
       return hoist_let_init(node);
     case NodeKind::Conditional: {
       NodeList s = node->subs;

@@ -16,7 +16,8 @@ std::string vars_dump(const Context& context) {
   out += "  ";
   out += pad(30, "name", false);
   out += '\n';
-  tree_inorder(
+  if (!context.var_info) return out + "}\n";
+  context.var_info->iterate(
       [&](const Symbol* name, VarInfo* v) {
         out += "  ";
         for (std::int64_t n : {v->refs, v->sets, v->calls, v->mult}) out += pad(6, int_to_string(n), true);
@@ -24,14 +25,14 @@ std::string vars_dump(const Context& context) {
         out += "  ";
         out += pad(30, name->name, false);
         out += '\n';
-      },
-      context.var_info);
+      });
   out += "}\n";
   return out;
 }
 
 VarInfo* vars_get_var(Context& context, const Symbol* name) {
-  if (Maybe<VarInfo*> v = tree_member(context.var_info, by_symbol_index, name)) return *v;
+  if (context.var_info)
+    if (VarInfo* v = context.var_info->find(name)) return v;
   error1_after(vars_dump(context), "vars-get-var: no such var", printed(name));
 }
 
@@ -42,8 +43,20 @@ std::int64_t vars_set_flag_bang(Context& context, const Symbol* name, int bit) {
 }
 
 void add_var(const Symbol* name, Context& context) {
-  if (tree_member(context.var_info, by_symbol_index, name)) return;
-  context.var_info = tree_insert(context.var_info, by_symbol_index, name, arena().make<VarInfo>());
+  VarInfoTable*& table = context.var_info;
+  if (!table) table = arena().make<VarInfoTable>();
+  if (table->find(name)) return;
+  if (name->index >= table->capacity) {
+    // Doubling, so a run of insertions costs linear time in all.
+    std::int64_t capacity = table->capacity ? table->capacity : 256;
+    while (capacity <= name->index) capacity *= 2;
+    auto* slots = static_cast<VarInfoTable::Slot*>(
+        arena().allocate(sizeof(VarInfoTable::Slot) * static_cast<std::size_t>(capacity), alignof(VarInfoTable::Slot)));
+    for (std::int64_t i = 0; i < capacity; ++i) slots[i] = i < table->capacity ? table->slots[i] : VarInfoTable::Slot{nullptr, nullptr};
+    table->slots = slots;
+    table->capacity = capacity;
+  }
+  table->slots[name->index] = {name, arena().make<VarInfo>()};
 }
 
 void add_vars(Node* node, Context& context) {

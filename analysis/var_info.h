@@ -29,6 +29,27 @@ struct VarInfo {
   std::int64_t sets = 0;
 };
 
+// Name to record, a slot per symbol index: a lookup is one read, and the walk in slot order is the walk
+// in ascending symbol index. A round starts a new table; records are never removed.
+struct VarInfoTable {
+  struct Slot {
+    const Symbol* name;
+    VarInfo* info;
+  };
+  Slot* slots = nullptr;
+  std::int64_t capacity = 0;
+
+  VarInfo* find(const Symbol* name) const {
+    return name->index >= 0 && name->index < capacity ? slots[name->index].info : nullptr;
+  }
+  // f(name, record), ascending symbol index.
+  template <class F>
+  void iterate(F f) const {
+    for (std::int64_t i = 0; i < capacity; ++i)
+      if (slots[i].info) f(slots[i].name, slots[i].info);
+  }
+};
+
 // The record itself, changed in place by its users.
 VarInfo* vars_get_var(Context& context, const Symbol* name);
 // The new flags value.

@@ -16,6 +16,7 @@ struct Datatype;  // form transformer
 struct Node;      // node tree
 struct Literal;   // node tree: an entry of the literal pool
 struct VarInfo;   // optimiser: a variable's usage record
+struct VarInfoTable;  // optimiser: name to usage record, walked by symbol index
 struct DependencyGraph;  // dependency analysis: each recursively bound name, and `top`, to what it names
 
 struct Options {
@@ -61,7 +62,7 @@ struct Context {
   std::string_view prelude_path = "self/selfmac.scm";          // 14
   Alist<const Symbol*, std::int64_t> symbol_literals = nullptr;  // 15: symbol to its pool index
   Alist<const Symbol*, std::int64_t> variant_labels = nullptr;   // 16: label to its number
-  Tree<const Symbol*, VarInfo*> var_info = nullptr;            // 17: by symbol_index_lt
+  VarInfoTable* var_info = nullptr;                            // 17: empty when null
 };
 
 }  // namespace ombrel

@@ -75,13 +75,12 @@ inline std::string names_of(List<const Symbol*> l) {
 // The names that carry the flag, in the table's order.
 inline std::string names_with(const Context& c, int bit) {
   std::string out;
-  tree_inorder(
-      [&](const Symbol* name, VarInfo* v) {
-        if (!(v->flags & (std::int64_t{1} << bit))) return;
-        if (!out.empty()) out += " ";
-        out += name->name;
-      },
-      c.var_info);
+  if (!c.var_info) return out;
+  c.var_info->iterate([&](const Symbol* name, VarInfo* v) {
+    if (!(v->flags & (std::int64_t{1} << bit))) return;
+    if (!out.empty()) out += " ";
+    out += name->name;
+  });
   return out;
 }
 

@@ -59,7 +59,7 @@ TEST(VarInfo, AddVarsRecordsBindersOnceInPreorder) {
   vars_get_var(context, intern("f"))->calls = 9;
   add_vars(tree, context);
   std::string names;
-  tree_inorder([&](const Symbol* s, VarInfo*) { names += std::string(s->name) + " "; }, context.var_info);
+  context.var_info->iterate([&](const Symbol* s, VarInfo*) { names += std::string(s->name) + " "; });
   // Ordered by index: f, x, y, z, g as the reader met them; u and v are never bound.
   EXPECT_EQ(names, "f x y z g ");
   EXPECT_EQ(vars_get_var(context, intern("f"))->calls, 9);
