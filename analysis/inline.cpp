@@ -110,9 +110,7 @@ struct Substituter {
         result = make_node(node_varset(varref_to_name(found->t)), cons(node->subs->head, NodeList{nullptr}));
       }
     }
-    ListBuilder<Node*> subs;
-    for (Node* sub : each(result->subs)) subs.push(walk(sub));
-    result->subs = subs.finish();
+    result->subs = map_subs([this](Node* sub) { return walk(sub); }, result->subs);
     return result;
   }
 };
@@ -226,9 +224,7 @@ Node* Inliner::inline_(Node* node) {
       return inline_call(op, node->subs->tail);
     }
   }
-  ListBuilder<Node*> subs;
-  for (Node* sub : each(node->subs)) subs.push(inline_(sub));
-  node->subs = subs.finish();
+  node->subs = map_subs([this](Node* sub) { return inline_(sub); }, node->subs);
   for (const Symbol* name : entered) known_[name].pop_back();
   return node;
 }

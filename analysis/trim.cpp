@@ -57,9 +57,7 @@ Node* Trimmer::trim(Node* node) {
       result = node_fix(names.finish(), inits.finish(), sub->head);
     }
   }
-  ListBuilder<Node*> subs;
-  for (Node* sub : each(result->subs)) subs.push(trim(sub));
-  result->subs = subs.finish();
+  result->subs = map_subs([this](Node* sub) { return trim(sub); }, result->subs);
   return result;
 }
 

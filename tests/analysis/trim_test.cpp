@@ -44,7 +44,6 @@ TEST(Trim, AllReachableKeepsTheNodeItself) {
   EXPECT_EQ(out, tree);
   EXPECT_EQ(out->id, id);
   EXPECT_EQ(out->size, size);
-  EXPECT_NE(out->subs, old);  // a new list of the same nodes
   EXPECT_EQ(to_vector(out->subs), to_vector(old));
 }
 
