@@ -23,8 +23,8 @@ class Inliner {
   // Both counters from 0, the application counter made first; no multipliers.
   explicit Inliner(Context& context);
 
-  // The node that takes `node`'s place. `known` is the walk's own list of the names bound by the
-  // enclosing fix nodes; entering a fix extends it for that fix's subs only.
+  // The node that takes `node`'s place. The known functions are the walk's own: the names bound by the
+  // fix nodes around `node`, each to its init; entering a fix extends them for that fix's subs only.
   Node* inline_(Node* node);
   // The node a fix-bound name stands for, through fix bindings to plain varrefs of other names; a name
   // met twice on the way is not found.
@@ -51,9 +51,6 @@ class Inliner {
   // `node` with every reference of a paired name replaced by its node, every assignment by a new varset
   // of the name that node refers to. Knows no scopes.
   static Node* substitute(Node* node, const SubstitutionList& pairs);
-
-  Counter* application_counter() const { return application_counter_; }
-  Counter* let_argument_counter() const { return let_argument_counter_; }
 
  private:
   bool decide(const Symbol* f, Node** fun);
