@@ -120,7 +120,9 @@ TEST(Run, DeepNesting) {
   for (const auto& c : cases) {
     if (c.address_space && kAsan) continue;
     SCOPED_TRACE(std::to_string(c.levels) + " levels under " + std::to_string(c.address_space));
-    dir.write("deep.scm", std::string(c.levels, '(') + std::string(c.levels, ')') + "\n");
+    // A program the later passes take whole: a sanitizer cannot follow a fatal report thrown from deep
+    // inside a walk, and the innermost () would be one.
+    dir.write("deep.scm", "(define (f) f)\n" + std::string(c.levels, '(') + "f" + std::string(c.levels, ')') + "\n");
     std::vector<testing::ResourceLimit> limits;
     if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
     auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
