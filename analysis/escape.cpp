@@ -1,7 +1,7 @@
 #include "analysis/escape.h"
 
-#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "analysis/scoped_names.h"
 #include "analysis/var_info.h"
@@ -67,10 +67,22 @@ void variables_walk(Node* node, ScopedNames& bound, Context& context) {
   bound.pop(binders);
 }
 
-void collect_functions(Node* node, std::unordered_map<const Symbol*, Node*>& functions) {
+// Function nodes by their name's symbol index, the first in preorder for each name.
+using FunctionsByIndex = std::vector<Node*>;
+
+void collect_functions(Node* node, FunctionsByIndex& functions) {
   DepthGuard guard;
-  if (node->is(NodeKind::Function)) functions.emplace(node->t->name, node);
+  if (node->is(NodeKind::Function)) {
+    const auto i = static_cast<std::size_t>(node->t->name->index);
+    if (i >= functions.size()) functions.resize(i + 1, nullptr);
+    if (!functions[i]) functions[i] = node;
+  }
   for (Node* sub : each(node->subs)) collect_functions(sub, functions);
+}
+
+Node* function_named(const FunctionsByIndex& functions, const Symbol* name) {
+  const auto i = static_cast<std::size_t>(name->index);
+  return i < functions.size() ? functions[i] : nullptr;
 }
 
 }  // namespace
@@ -105,14 +117,14 @@ void escape_analysis(Node* root, Context& context) {
 }
 
 void flag_escapes_of_result(Node* root, Context& context) {
-  std::unordered_map<const Symbol*, Node*> functions;
+  FunctionsByIndex functions;
   collect_functions(root, functions);
   List<const Symbol*> escaping = nullptr;
-  auto is_function = [&functions](const Symbol* name) { return functions.count(name) != 0; };
+  auto is_function = [&functions](const Symbol* name) { return function_named(functions, name) != nullptr; };
   function_walk(context, escaping, is_function).walk(root, nullptr, false);
   std::unordered_set<const Node*> walked;
   for (const Symbol* name : each(escaping)) {
-    Node* f = functions.at(name);
+    Node* f = function_named(functions, name);
     if (walked.insert(f).second) find_escaping_variables(f, nullptr, context);
   }
 }
