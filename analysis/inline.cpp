@@ -152,24 +152,33 @@ Maybe<Node*> Inliner::follow_aliases(const Symbol* name) const {
     for (const Symbol* m : met)
       if (m == name) return {};
     met.push_back(name);
-    auto it = known_.find(name);
-    if (it == known_.end() || it->second.empty()) return {};
-    Node* found = it->second.back();
+    Node* found = known(name);
+    if (!found) return {};
     if (!found->is(NodeKind::Varref)) return found;
     name = found->t->name;
   }
 }
 
+Node* Inliner::known(const Symbol* name) const {
+  const auto i = static_cast<std::size_t>(name->index);
+  if (i >= newest_known_.size() || newest_known_[i] < 0) return nullptr;
+  return known_[static_cast<std::size_t>(newest_known_[i])].init;
+}
+
 std::int64_t Inliner::get_fun_calls(const Symbol* name, std::int64_t calls) const {
-  auto it = multipliers_.find(name);
-  return it == multipliers_.end() ? calls : calls * it->second;
+  const auto i = static_cast<std::size_t>(name->index);
+  return i < multipliers_.size() && multipliers_[i] != 0 ? calls * multipliers_[i] : calls;
 }
 
 void Inliner::set_multiplier(const Symbol* name, std::int64_t calls) {
   if (!context_.dependency_graph) return;
   Maybe<SymbolSet*> deps = context_.dependency_graph->lookup(name);
   if (!deps) return;
-  (*deps)->iterate([&](const Symbol* y) { multipliers_.emplace(y, calls); });
+  (*deps)->iterate([&](const Symbol* y) {
+    const auto i = static_cast<std::size_t>(y->index);
+    if (i >= multipliers_.size()) multipliers_.resize(i + 1, 0);
+    if (multipliers_[i] == 0) multipliers_[i] = calls;
+  });
 }
 
 // The decision for a call of the name f, in its order; on yes, *fun is the function to copy.
@@ -205,13 +214,15 @@ Node* Inliner::inline_call(Node* fun, NodeList args) {
 Node* Inliner::inline_(Node* node) {
   DepthGuard guard;
   const NodeT* t = node->t;
-  std::vector<const Symbol*> entered;
+  const std::size_t known_before = known_.size();
   if (t->is(NodeKind::Fix)) {
     NodeList sub = node->subs;
     for (const Symbol* name : each(t->names)) {
       if (!sub) error("list index out of range");
-      known_[name].push_back(sub->head);
-      entered.push_back(name);
+      const auto i = static_cast<std::size_t>(name->index);
+      if (i >= newest_known_.size()) newest_known_.resize(i + 1, -1);
+      known_.push_back({sub->head, newest_known_[i], name});
+      newest_known_[i] = static_cast<std::int64_t>(known_.size() - 1);
       sub = sub->tail;
     }
   } else if (t->is(NodeKind::Call)) {
@@ -225,7 +236,11 @@ Node* Inliner::inline_(Node* node) {
     }
   }
   node->subs = map_subs([this](Node* sub) { return inline_(sub); }, node->subs);
-  for (const Symbol* name : entered) known_[name].pop_back();
+  while (known_.size() > known_before) {
+    const Known& k = known_.back();
+    newest_known_[static_cast<std::size_t>(k.name->index)] = k.shadowed;
+    known_.pop_back();
+  }
   return node;
 }
 

@@ -59,14 +59,23 @@ class Inliner {
   std::int64_t draw_free(Counter* counter, const std::vector<const Symbol*>& names) const;
   bool bound_already(const Symbol* name, std::int64_t n) const;
   void add_vars_of_copy(Node* n);
+  Node* known(const Symbol* name) const;
 
   Context& context_;
   Counter* application_counter_;
   Counter* let_argument_counter_;
-  // Entries are only ever added, and a name keeps its first.
-  std::unordered_map<const Symbol*, std::int64_t> multipliers_;
-  // The known-function list as stacks per name: the newest binding of a name is its stack's top.
-  std::unordered_map<const Symbol*, std::vector<Node*>> known_;
+  // By symbol index, 0 for none (a multiplier is at least 2). Entries are only ever added, and a name
+  // keeps its first.
+  std::vector<std::int64_t> multipliers_;
+  // The known-function list: one stack of entries, pushed and popped as the walk enters and leaves fix
+  // nodes, and by symbol index the newest entry of each name, -1 for none.
+  struct Known {
+    Node* init;
+    std::int64_t shadowed;  // the name's entry before this one
+    const Symbol* name;
+  };
+  std::vector<Known> known_;
+  std::vector<std::int64_t> newest_known_;
   // Function nodes whose copies are being walked right now: calls of them are not inlined again.
   std::unordered_map<const Node*, int> copying_;
 };
