@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "analysis/graph.h"
-#include "analysis/node_object.h"
+#include "nodes/node_report.h"
 #include "analysis/scoped_names.h"
 #include "analysis/var_info.h"
 #include "core/depth_guard.h"
@@ -302,9 +302,9 @@ Inliner::Classification Inliner::classify(Node* fun, NodeList args) {
 
 Node* Inliner::inline_application(Node* fun, NodeList args) {
   const std::size_t n = length(args);
-  if (!fun->is(NodeKind::Function)) error1("inline-application - inlining non-function?", node_object(fun));
+  if (!fun->is(NodeKind::Function)) error1("inline-application - inlining non-function?", fun);
   std::vector<const Symbol*> formals = to_vector(fun->t->names);
-  if (formals.size() != n) error1("inline: bad arity", node_object(fun));
+  if (formals.size() != n) error1("inline: bad arity", fun);
   std::vector<Node*> arg = to_vector(args);
 
   const Classification sorted = classify(fun, args);

@@ -7,7 +7,7 @@
 #include "core/fatal.h"
 #include "nodes/print.h"
 #include "state/pass.h"
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 #include "types/resolve.h"
 #include "types/unify.h"
 
