@@ -17,7 +17,7 @@
 
 namespace ombrel {
 
-// Defined by the CPS conversion in its own folder's header.
+// Defined by the CPS conversion (cps/insn.h).
 struct Insn;  // CPS conversion: one instruction of the register machine
 
 // The passes, in the order they run. Each is wired to its implementation in pipeline_passes() as that

@@ -6,8 +6,8 @@
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "nodes/print.h"
-#include "state/pass.h"
 #include "nodes/node_report.h"
+#include "types/case_types.h"
 #include "types/resolve.h"
 #include "types/unify.h"
 
@@ -95,7 +95,11 @@ Typer::Typer(Console& console, Context& context, const Node* root, AltSchemeOf a
       console_(console),
       context_(context),
       alt_scheme_(alt_scheme),
-      assigned_(assigned_names(root)) {}
+      assigned_(assigned_names(root)),
+      rules_{&context,
+             {primitive_tvars[0], primitive_tvars[1], primitive_tvars[2]},
+             [this](Node* n, TypeEnv tenv) { return type_of_star(n, tenv); },
+             [this](Node* n, const Type* a, const Type* b) { unify(console_, n, a, b); }} {}
 
 TypeEnv Typer::bind(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
   return env_index_.extend(name, scheme, env);
@@ -143,8 +147,9 @@ const Type* Typer::type_of_star(Node* node, TypeEnv tenv) {
     case NodeKind::Fix:
       return type_fix(node, tenv);
     case NodeKind::Primapp:
+      return type_of_primapp(rules_, node, tenv);
     case NodeKind::Nvcase:
-      missing_pass("primitive typing");
+      return type_of_nvcase(rules_, node, tenv);
     default:
       break;
   }

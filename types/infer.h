@@ -10,6 +10,7 @@
 #include "core/console.h"
 #include "nodes/node.h"
 #include "state/context.h"
+#include "types/prim_types.h"
 #include "types/scheme.h"
 #include "types/type.h"
 
@@ -82,6 +83,8 @@ class Typer {
   std::unordered_map<const Symbol*, std::pair<std::int64_t, std::int64_t>> components_;
   GeneralisedEntries generalised_;
   EnvIndex env_index_;
+  // The primitive and case rules, over this checker and its unifier.
+  TypingRules rules_;
 };
 
 // The driver's typing step, after "typing...": the three variables of the primitive table, the root

@@ -453,8 +453,8 @@ TEST(Run, InProcessUsage) {
 namespace ombrel {
 namespace {
 
-// Deep and long input goes through the node passes on the compiler's large stack.
-TEST(Run, DeepAndLongProgramsGetThroughTyping) {
+// Deep and long input goes through the node passes and typing on the compiler's large stack.
+TEST(Run, DeepAndLongProgramsReachTheCpsConversion) {
   RunDir dir;
   std::string deep = "(define (f x) ";
   for (int i = 0; i < 100000; ++i) deep += "(begin ";
@@ -476,11 +476,8 @@ TEST(Run, DeepAndLongProgramsGetThroughTyping) {
   for (const std::string& program : {deep, wide, lets, begins}) {
     dir.write("prog.scm", program);
     auto r = ombrelc(dir, {"prog.scm", "-c"});
-    // Typing ends at the first primitive while the constructor functions are kept, else at the CPS
-    // conversion; either way the whole tree got there without running out of stack.
-    const std::string typed = "strongly-connected components:\ntyping...\n";
-    EXPECT_TRUE(r.out.ends_with(typed + fatal_text("pass not built yet:", "\"primitive typing\"")) ||
-                r.out.ends_with(typed + fatal_text("pass not built yet:", "\"CPS conversion\"")))
+    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n" +
+                                fatal_text("pass not built yet:", "\"CPS conversion\"")))
         << r.out.substr(0, 2000);
     EXPECT_EQ(r.status, 1);
   }

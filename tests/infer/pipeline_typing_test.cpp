@@ -84,9 +84,9 @@ TEST(PipelineTyping, TypeErrorReportRightAfterTyping) {
   EXPECT_TRUE(after.ends_with("\nType Error:\n\tint\n\tbool\n" + fatal_text("", "\"type error\""))) << after;
 }
 
-TEST(PipelineTyping, PrimitivesStopAtPrimitiveTyping) {
+TEST(PipelineTyping, PrimitivesAreTypedThenTheCpsConversionIsReached) {
   auto r = run_core("(%vcon (v 0))");
-  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"primitive typing\""))) << r.out;
+  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"CPS conversion\""))) << r.out;
 }
 
 }  // namespace

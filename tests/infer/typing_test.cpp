@@ -103,13 +103,6 @@ TEST(TypeProgram, ConditionalWithIntTestReportsAfterTheListing) {
             "\"type error\"\n\"type error\"\n");
 }
 
-TEST(TypeProgram, PrimitivesAndCasesAreNotBuiltYet) {
-  Typing t;
-  Node* p = make_node(node_primapp(sym::nvget, nullptr), nullptr);
-  EXPECT_EQ(t.failure_of(p), fatal_text("pass not built yet:", "\"primitive typing\""));
-  Node* v = node_nvcase(sym::list, nullptr, nullptr, lit(1), nullptr, lit(2));
-  EXPECT_EQ(t.failure_of(v), fatal_text("pass not built yet:", "\"primitive typing\""));
-}
 
 TEST(TypeProgram, SubstNodeIsListedThenTypingNYI) {
   Typing t;
