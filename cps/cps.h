@@ -87,6 +87,13 @@ struct Cps {
   // Beside the variant label table, which typing made final: the number of each label.
   std::unordered_map<const Symbol*, std::int64_t> variant_numbers;
   bool variant_numbers_made = false;
+  // Beside the literal pool, the record label table and the symbol literal table (kept for their
+  // order): their lengths and the entries by key, made from the tables at first use.
+  std::int64_t pool_length = 0;
+  std::int64_t label_count = 0;
+  std::unordered_map<const Symbol*, std::int64_t> label_codes;
+  std::unordered_map<const Symbol*, std::int64_t> symbol_indices;
+  bool literal_indexes_made = false;
 
   // cont over this conversion's register allocator.
   const Cont* cont(RegList free, const Generator& generator) { return ombrel::cont(context, free, generator); }
@@ -143,6 +150,8 @@ const Insn* c_sequence(Cps& cps, bool tail, NodeList nodes, const Lenv* env, con
 // current function.
 const Insn* c_let_star(Cps& cps, bool tail, List<const Symbol*> names, NodeList inits, const Lenv* env,
                        const Cont* k);
+// k with the registers added at the end of its free list; cont:nil ends the run with "add-free-regs".
+const Cont* add_free_regs(const Cont* k, RegList regs);
 // node:let: in registers when leaf, under five names and none escaping; else c_let_star.
 const Insn* c_let(Cps& cps, bool tail, Node* node, const Lenv* env, const Cont* k);
 // node:fix: c_let_star.

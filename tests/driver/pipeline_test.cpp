@@ -76,7 +76,7 @@ Passes announcing_passes(Console& console, Seen& seen) {
       [&](Console& c, Context& context, Node* t) {
         c << "[type " << name_of(t) << " with components " << to_printed_string(context.components) << "]";
       },
-      [&](Context&, Node* t) {
+      [&](Console&, Context&, Node* t) {
         console << "[cps " << name_of(t) << "]";
         return reinterpret_cast<const Insn*>(t);
       },

@@ -208,7 +208,7 @@ Stages whole_run_stages() {
         c << "\n     " + std::to_string(globals().node_id_counter.get()) + "    1      literal : ?\n";
       },
       [](Console&, Context&, Node*) {},
-      [](Context& context, Node*) {
+      [](Console&, Context& context, Node*) {
         globals().node_id_counter.inc();
         context.symbol_literals = alist_entry(intern("hello"), std::int64_t{0}, context.symbol_literals);
         context.registers.allocate(nullptr);
