@@ -5,7 +5,7 @@
 
 #include "core/console.h"
 #include "state/context.h"
-#include "driver/output_file.h"
+#include "state/output_file.h"
 
 namespace ombrel {
 

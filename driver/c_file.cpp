@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "backend/constants.h"
+#include "backend/sections.h"
 #include "core/fatal.h"
 #include "core/file.h"
 #include "core/library.h"
@@ -31,10 +33,11 @@ TemplateParts read_template() {
 
 CWriters c_writers() {
   return {
-      [](OutputFile&, const Context&) { missing_pass("constructed literals"); },
-      [](OutputFile&, const Context&) { missing_pass("register declarations"); },
+      emit_constructed,
+      emit_register_declarations,
+      // The emitter ends the body with emit_program_tail.
       [](OutputFile&, const Context&, const Insn*) { missing_pass("C emitter"); },
-      [](OutputFile&, const Context&) { missing_pass("field-lookup function"); },
+      emit_lookup_field,
   };
 }
 

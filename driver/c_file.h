@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "state/context.h"
-#include "driver/output_file.h"
+#include "state/output_file.h"
 #include "driver/pipeline.h"
 
 namespace ombrel {
@@ -30,7 +30,8 @@ struct CWriters {
   std::function<void(OutputFile&, const Context&)> emit_constructed;
   // The register declarations, then gc_regs_in and gc_regs_out.
   std::function<void(OutputFile&, const Context&)> emit_registers;
-  // The program body, "Lreturn:", "return (zolt_int) result;" and, a level lower, the "}" of vm.
+  // The program body, then emit_program_tail (backend/sections.h): "Lreturn:", "return (zolt_int)
+  // result;" and, a level lower, the "}" of vm.
   std::function<void(OutputFile&, const Context&, const Insn*)> emit_program;
   // lookup_field. Called here only, and only when the program has record types.
   std::function<void(OutputFile&, const Context&)> emit_lookup_field;

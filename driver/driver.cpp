@@ -6,7 +6,7 @@
 #include "driver/c_compiler.h"
 #include "driver/command_line.h"
 #include "state/context.h"
-#include "driver/output_file.h"
+#include "state/output_file.h"
 #include "driver/source.h"
 #include "types/type.h"
 

@@ -1,11 +1,13 @@
 #include "types/case_types.h"
 
+#include <initializer_list>
+
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/lists.h"
 #include "front/datatype.h"
-#include "types/node_report.h"
 #include "nodes/node.h"
+#include "types/node_report.h"
 
 namespace ombrel {
 

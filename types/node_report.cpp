@@ -6,32 +6,10 @@
 namespace ombrel {
 
 namespace {
-int alt_number(LiteralKind k) { return static_cast<int>(k); }
 int alt_number(NodeKind k) { return static_cast<int>(k); }
 }  // namespace
 
 // Guarded: list elements start again at depth 0, so the depth limit alone does not bound a deep tree.
-void dump(Printer& p, const Literal* v, int depth) {
-  DepthGuard guard;
-  const int n = alt_number(v->kind);
-  switch (v->kind) {
-    case LiteralKind::String:
-      return dump_user_object(p, n, depth, v->text);
-    case LiteralKind::Int:
-      return dump_user_object(p, n, depth, v->number);
-    case LiteralKind::Char:
-      return dump_user_object(p, n, depth, Char{static_cast<int>(v->number)});
-    case LiteralKind::Undefined:
-      return dump(p, Tag{n}, depth);
-    case LiteralKind::Symbol:
-      return dump_user_object(p, n, depth, v->sym);
-    case LiteralKind::Constructor:
-      return dump_user_object(p, n, depth, v->sym, v->alt, v->items);
-    case LiteralKind::Vector:
-      return dump_user_object(p, n, depth, v->items);
-  }
-}
-
 void dump(Printer& p, const NodeT* t, int depth) {
   DepthGuard guard;
   const int n = alt_number(t->kind);

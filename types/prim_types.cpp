@@ -1,13 +1,14 @@
 #include "types/prim_types.h"
 
 #include <initializer_list>
+#include <vector>
 
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/lists.h"
 #include "front/datatype.h"
-#include "types/node_report.h"
 #include "nodes/node.h"
+#include "types/node_report.h"
 #include "types/parse_type.h"
 
 namespace ombrel {

@@ -118,6 +118,9 @@ TEST(Compile, Conditionals) {
             "testcexp (1 0) (int, int)->bool \"%0 < %1\" -> 0 ()\n"
             "  then:\n    lit 4 -> 0 ()\n    ret 0\n  else:\n    lit 5 -> 0 ()\n    ret 0\n"
             "ret 0\n");
+  EXPECT_EQ(run.program("(if (%%cexp (-> bool) \"ready()\") 4 5)"),
+            "testcexp () ()->bool \"ready()\" -> 0 ()\n  then:\n    lit 4 -> 0 ()\n    ret 0\n"
+            "  else:\n    lit 5 -> 0 ()\n    ret 0\nret 0\n");
   // A constant C test goes through a register.
   EXPECT_EQ(run.program("(if (%%cexp bool \"FLAG\") 4 5)"),
             "cexp bool ? \"FLAG\" () -> 0 ()\ntest 0 -> 0 ()\n  then:\n    lit 4 -> 0 ()\n    ret 0\n"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "driver/c_file.h"
-#include "driver/output_file.h"
+#include "state/output_file.h"
 #include "tests/support/outcome.h"
 #include "run_dir.h"
 

@@ -119,3 +119,31 @@ TEST(CaseTypes, MalformedPolymorphicCase) {
 
 }  // namespace
 }  // namespace ombrel
+
+#include "core/entry.h"
+
+namespace ombrel {
+namespace {
+
+// Variants in variants, and cases in case bodies, far deeper than a default stack holds.
+TEST(CaseTypes, DeepNestingOnTheBigStack) {
+  EXPECT_EQ(on_big_stack([] {
+    const int depth = 20000;
+    // Every node's type is resolved into a tree of its own, so the nested value stays shallower.
+    std::string value, cases;
+    for (int i = 0; i < 1000; ++i) value += "(:some ";
+    value += "1" + std::string(1000, ')');
+    for (int i = 0; i < depth; ++i) cases += "(%nvcase nil v (a) (0) (";
+    cases += "1";
+    for (int i = 0; i < depth; ++i) cases += ") 2)";
+    test::TypingRun run;
+    run.declare("(bool (:false) (:true))");
+    const std::string t = run.typed(run.node(value));
+    EXPECT_TRUE(t.starts_with("rsum(rlabel(some, pre(rsum(rlabel(some, pre(")) << t.substr(0, 80);
+    EXPECT_EQ(run.typed(run.node("(let-splat ((v (:a))) " + cases + ")")), "int");
+    return 0;
+  }), 0);
+}
+
+}  // namespace
+}  // namespace ombrel

@@ -1,4 +1,4 @@
-#include "driver/output_file.h"
+#include "state/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
