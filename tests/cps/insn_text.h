@@ -16,8 +16,8 @@ inline std::string regs_text(RegList l) { return to_printed_string(l); }
 
 inline void insn_text(std::string& out, const Insn* x, int indent);
 
-inline void nested(std::string& out, const char* title, const Insn* x, int indent) {
-  out += std::string(indent + 2, ' ') + title + ":\n";
+inline void nested(std::string& out, std::string_view title, const Insn* x, int indent) {
+  out += std::string(indent + 2, ' ') + std::string(title) + ":\n";
   insn_text(out, x, indent + 4);
 }
 
@@ -68,8 +68,13 @@ inline void insn_text(std::string& out, const Insn* x, int indent) {
       case InsnKind::Move: line += "move " + std::to_string(x->dst) + " " + std::to_string(x->src); break;
       case InsnKind::Fatbar: line += "fatbar " + std::to_string(x->label); break;
       case InsnKind::Fail: line += "fail " + std::to_string(x->label) + " " + std::to_string(x->npop); break;
-      case InsnKind::Nvcase: line += "nvcase " + std::to_string(x->reg); break;
-      case InsnKind::Pvcase: line += "pvcase " + std::to_string(x->reg); break;
+      case InsnKind::Nvcase:
+        line += "nvcase " + std::to_string(x->reg) + " " + std::string(x->dt->name) + " " + to_printed_string(x->alts);
+        break;
+      case InsnKind::Pvcase:
+        line += "pvcase " + std::to_string(x->reg) + " " + to_printed_string(x->alts) + " " +
+                to_printed_string(x->arities);
+        break;
     }
     if (x->k) line += " -> " + std::to_string(x->k->target) + " " + regs_text(x->k->free);
     out += line + "\n";
@@ -80,6 +85,16 @@ inline void insn_text(std::string& out, const Insn* x, int indent) {
         nested(out, "else", x->else_, indent);
         break;
       case InsnKind::Close: nested(out, "body", x->body, indent); break;
+      case InsnKind::Nvcase:
+      case InsnKind::Pvcase: {
+        List<const Symbol*> alts = x->alts;
+        for (const Insn* body : each(x->bodies)) {
+          nested(out, alts ? alts->head->name : std::string_view("?"), body, indent);
+          if (alts) alts = alts->tail;
+        }
+        if (x->else_body) nested(out, "else", *x->else_body, indent);
+        break;
+      }
       case InsnKind::Fatbar:
         nested(out, "alt0", x->alt0, indent);
         nested(out, "alt1", x->alt1, indent);
