@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -37,6 +38,10 @@ struct Lenv {
   std::int64_t reg = -1;                // Reg
   std::int64_t label = 0;               // Fat: the fatbar number
   const Lenv* next = nullptr;           // all but Empty
+  // Rib: a long rib (the top level's) is searched through a position table sorted by symbol index,
+  // made at its first search; -1 until then, 0 for a rib short enough to scan.
+  mutable std::int64_t index_size = -1;
+  mutable const std::pair<std::int64_t, std::int64_t>* index = nullptr;  // (symbol index, position)
 };
 
 // The one lenv:empty, in which the whole program is compiled.
