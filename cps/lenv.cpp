@@ -81,6 +81,7 @@ Address lexical_address(const Symbol* name, std::int64_t depth, const Lenv* env)
 const Insn* c_sequence(Cps& cps, bool tail, NodeList nodes, const Lenv* env, const Cont* k) {
   if (!nodes) error("empty sequence?");
   const std::vector<Node*> v = to_vector(nodes);
+  if (v.size() == 1) return compile(cps, tail, v.back(), env, k);
   const RegList free = k_free(k);
   const Insn* rest = compile(cps, tail, v.back(), env, k);
   for (auto it = v.rbegin() + 1; it != v.rend(); ++it) rest = compile(cps, false, *it, env, cont_k(-1, free, rest));

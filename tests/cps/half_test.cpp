@@ -222,6 +222,15 @@ TEST(Bindings, HeapEnvironment) {
   vars_set_flag_bang(other.context, intern("a"), vflag_escapes);
   EXPECT_TRUE(insn_text(compile(other.cps, true, escaping, other.top, other.cps.cont(nullptr, gen_return)))
                   .starts_with("env 2 -> 0 ()\n"));
+  // The scan stops at the first escaping name: the next one, without a record, is not looked up.
+  Node* unrecorded = walk(sx("(let-splat ((e1 1) (nv 2)) 3)"));
+  leaf_search(unrecorded);
+  add_var(intern("e1"), other.context);
+  EXPECT_TRUE(other.fails([&] { compile(other.cps, true, unrecorded, other.top, other.cps.cont(nullptr, gen_return)); })
+                .ends_with(fatal_text("vars-get-var: no such var", "nv")));
+  vars_set_flag_bang(other.context, intern("e1"), vflag_escapes);
+  EXPECT_TRUE(insn_text(compile(other.cps, true, unrecorded, other.top, other.cps.cont(nullptr, gen_return)))
+                  .starts_with("env 2 -> 0 ()\n"));
   EXPECT_EQ(other.program("(fix (h) ((function h () h)) 2)"),
             "env 1 -> 0 ()\npush 0 -> -1 ()\nclose h -> 1 (0)\n  body:\n    ref 0 0 -> 0 ()\n    ret 0\n"
             "stor 1 1 0 0 -> -1 ()\nlit 2 -> 0 ()\nret 0\n");
