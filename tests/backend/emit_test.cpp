@@ -433,5 +433,13 @@ TEST_F(Emit, ALongStreamIsWrittenWithoutDeepCalls) {
   EXPECT_EQ(w.file.size(), 1000000 * std::string("  r0[2] = r0;\n").size() + 59);
 }
 
+// Nesting deeper than the stack holds ends the run with the depth report.
+TEST_F(Emit, NestingDeeperThanTheStackEndsTheRun) {
+  const Insn* insn = insn_ret(0);
+  for (int n = 0; n < 200000; ++n) insn = insn_test(0, insn, insn_ret(1), K(-1, insn_ret(2)));
+  const std::string out = report(insn);
+  EXPECT_TRUE(out.starts_with("\nnesting too deep ")) << out.substr(0, 200);
+}
+
 }  // namespace
 }  // namespace ombrel
