@@ -40,6 +40,8 @@ class Emit : public ::testing::Test {
     Emitter e{r, context};
     emit(e, insn);
     EXPECT_EQ(r.level, 1);
+    // A dead target never becomes a register.
+    for (const auto& [level, text] : r.lines) EXPECT_EQ(text.find("r-1"), std::string::npos) << text;
     return r.lines;
   }
   // The lines of one instruction whose continuation is ret 0: that last line is checked and dropped.
