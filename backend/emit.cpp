@@ -616,10 +616,10 @@ const Cont* emit_primop(Emitter& e, const Insn* insn) {
   const Symbol* name = insn->name;
   if (name == sym::cset) {
     const Type* t = insn->type;
-    if (nargs != 3 || !t->is_pred(sym::arrow) || length(t->args) != 2) primop_error(insn);
+    if (nargs != 3 || !t || !t->is_pred(sym::arrow) || length(t->args) != 2) primop_error(insn);
     emit_cset(e, insn);
   } else if (name == sym::cget) {
-    if (nargs != 2) primop_error(insn);
+    if (nargs != 2 || !insn->type) primop_error(insn);
     emit_cget(e, insn, target);
   } else if (name == sym::exit) {
     emit_exit(e, insn);

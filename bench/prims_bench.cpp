@@ -44,7 +44,7 @@ void type_text(benchmark::State& state, const std::string& text) {
       console.capture();
       Context context;
       Passes passes = pipeline_passes();
-      passes.cps_convert = [](Context&, Node*) -> const Insn* { return nullptr; };
+      passes.cps_convert = [](Console&, Context&, Node*) -> const Insn* { return nullptr; };
       run_to_end(console, [&](Console& c) {
         const Sexp* forms = sexp_list(read_string(c, text));
         run_pipeline(c, context, make_special_form_table(), forms, passes);

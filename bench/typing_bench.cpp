@@ -43,7 +43,7 @@ void run_stretch(benchmark::State& state, bool typing) {
       Passes passes = pipeline_passes();
       passes.transform = [form](Console&, Context&, SpecialFormTable, const Sexp*) { return form; };
       if (!typing) passes.type_program = [](Console&, Context&, Node*) {};
-      passes.cps_convert = [](Context&, Node*) -> const Insn* { return nullptr; };
+      passes.cps_convert = [](Console&, Context&, Node*) -> const Insn* { return nullptr; };
       run_pipeline(console, context, make_special_form_table(), sexp_list(SexpList{nullptr}), passes);
       return 0;
     });

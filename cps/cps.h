@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/console.h"
@@ -37,6 +38,10 @@ struct Lenv {
   std::int64_t reg = -1;                // Reg
   std::int64_t label = 0;               // Fat: the fatbar number
   const Lenv* next = nullptr;           // all but Empty
+  // Rib: a long rib (the top level's) is searched through a position table sorted by symbol index,
+  // made at its first search; -1 until then, 0 for a rib short enough to scan.
+  mutable std::int64_t index_size = -1;
+  mutable const std::pair<std::int64_t, std::int64_t>* index = nullptr;  // (symbol index, position)
 };
 
 // The one lenv:empty, in which the whole program is compiled.
@@ -87,6 +92,13 @@ struct Cps {
   // Beside the variant label table, which typing made final: the number of each label.
   std::unordered_map<const Symbol*, std::int64_t> variant_numbers;
   bool variant_numbers_made = false;
+  // Beside the literal pool, the record label table and the symbol literal table (kept for their
+  // order): their lengths and the entries by key, made from the tables at first use.
+  std::int64_t pool_length = 0;
+  std::int64_t label_count = 0;
+  std::unordered_map<const Symbol*, std::int64_t> label_codes;
+  std::unordered_map<const Symbol*, std::int64_t> symbol_indices;
+  bool literal_indexes_made = false;
 
   // cont over this conversion's register allocator.
   const Cont* cont(RegList free, const Generator& generator) { return ombrel::cont(context, free, generator); }
@@ -143,6 +155,8 @@ const Insn* c_sequence(Cps& cps, bool tail, NodeList nodes, const Lenv* env, con
 // current function.
 const Insn* c_let_star(Cps& cps, bool tail, List<const Symbol*> names, NodeList inits, const Lenv* env,
                        const Cont* k);
+// k with the registers added at the end of its free list; cont:nil ends the run with "add-free-regs".
+const Cont* add_free_regs(const Cont* k, RegList regs);
 // node:let: in registers when leaf, under five names and none escaping; else c_let_star.
 const Insn* c_let(Cps& cps, bool tail, Node* node, const Lenv* env, const Cont* k);
 // node:fix: c_let_star.

@@ -5,6 +5,7 @@
 #include "analysis/round.h"
 #include "analysis/subst.h"
 #include "core/fatal.h"
+#include "cps/cps.h"
 #include "front/datatype.h"
 #include "nodes/convert.h"
 #include "nodes/print.h"
@@ -29,7 +30,7 @@ Passes pipeline_passes() {
       [](const DependencyGraph* graph) { return strongly_connected_components(graph); },
       [](Console& console, const Node* tree) { pp_node(console, tree); },
       [](Console& console, Context& context, Node* tree) { type_program(console, context, tree, alt_scheme_of); },
-      [](Context&, Node*) -> const Insn* { missing_pass("CPS conversion"); },
+      [](Console& console, Context& context, Node* tree) { return cps_convert(console, context, tree); },
   };
 }
 
@@ -66,7 +67,7 @@ const Insn* run_pipeline(Console& console, Context& context, SpecialFormTable sp
     console << "\n";
   }
 
-  return passes.cps_convert(context, tree);
+  return passes.cps_convert(console, context, tree);
 }
 
 }  // namespace ombrel

@@ -43,8 +43,8 @@ struct Passes {
   // A type error prints its report and ends the run.
   std::function<void(Console&, Context&, Node*)> type_program;
   // Makes the CPS start state (current-function stack, fatbar counter, top-level continuation) and
-  // converts the typed tree.
-  std::function<const Insn*(Context&, Node*)> cps_convert;
+  // converts the typed tree; record signatures print their report on the console.
+  std::function<const Insn*(Console&, Context&, Node*)> cps_convert;
 };
 
 Passes pipeline_passes();

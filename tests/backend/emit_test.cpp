@@ -40,6 +40,8 @@ class Emit : public ::testing::Test {
     Emitter e{r, context};
     emit(e, insn);
     EXPECT_EQ(r.level, 1);
+    // A dead target never becomes a register.
+    for (const auto& [level, text] : r.lines) EXPECT_EQ(text.find("r-1"), std::string::npos) << text;
     return r.lines;
   }
   // The lines of one instruction whose continuation is ret 0: that last line is checked and dropped.
@@ -430,6 +432,14 @@ TEST_F(Emit, ALongStreamIsWrittenWithoutDeepCalls) {
   const Written w = written([&](OutputFile& out) { emit_program(out, context, insn); });
   EXPECT_EQ(w.out, "#u\n");
   EXPECT_EQ(w.file.size(), 1000000 * std::string("  r0[2] = r0;\n").size() + 59);
+}
+
+// Nesting deeper than the stack holds ends the run with the depth report.
+TEST_F(Emit, NestingDeeperThanTheStackEndsTheRun) {
+  const Insn* insn = insn_ret(0);
+  for (int n = 0; n < 200000; ++n) insn = insn_test(0, insn, insn_ret(1), K(-1, insn_ret(2)));
+  const std::string out = report(insn);
+  EXPECT_TRUE(out.starts_with("\nnesting too deep ")) << out.substr(0, 200);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ Passes announcing_passes(Console& console, Seen& seen) {
       [&](Console& c, Context& context, Node* t) {
         c << "[type " << name_of(t) << " with components " << to_printed_string(context.components) << "]";
       },
-      [&](Context&, Node* t) {
+      [&](Console&, Context&, Node* t) {
         console << "[cps " << name_of(t) << "]";
         return reinterpret_cast<const Insn*>(t);
       },
@@ -152,14 +152,15 @@ TEST(Pipeline, AFailingPassEndsTheStretchThere) {
   EXPECT_EQ(r.out.find("[cps"), std::string::npos);
 }
 
-TEST(Pipeline, UnbuiltPassesAreReportedByName) {
+TEST(Pipeline, EveryPassIsBuiltThroughTheCpsConversion) {
   RunState run;
   Context context;
+  const Insn* root = nullptr;
   auto r = outcome_of([&](Console& c) {
-    run_pipeline(c, context, make_special_form_table(), sexp_list(cons(sexp_int(1), SexpList{nullptr})));
+    root = run_pipeline(c, context, make_special_form_table(), sexp_list(cons(sexp_int(1), SexpList{nullptr})));
   });
-  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"CPS conversion\""))) << r.out;
-  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.out.ends_with("typing...\n#u\n")) << r.out;
+  EXPECT_NE(root, nullptr);
 }
 
 }  // namespace

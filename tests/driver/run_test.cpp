@@ -210,7 +210,7 @@ Stages whole_run_stages() {
         c << "\n     " + std::to_string(globals().node_id_counter.get()) + "    1      literal : ?\n";
       },
       [](Console&, Context&, Node*) {},
-      [](Context& context, Node*) {
+      [](Console&, Context& context, Node*) {
         globals().node_id_counter.inc();
         context.symbol_literals = alist_entry(intern("hello"), std::int64_t{0}, context.symbol_literals);
         context.registers.allocate(nullptr);
@@ -453,8 +453,8 @@ TEST(Run, InProcessUsage) {
 namespace ombrel {
 namespace {
 
-// Deep and long input goes through the node passes and typing on the compiler's large stack.
-TEST(Run, DeepAndLongProgramsReachTheCpsConversion) {
+// Deep and long input goes through the node passes, typing and the CPS conversion on the compiler's large stack.
+TEST(Run, DeepAndLongProgramsCompileToC) {
   RunDir dir;
   std::string deep = "(define (f x) ";
   for (int i = 0; i < 100000; ++i) deep += "(begin ";
@@ -476,10 +476,9 @@ TEST(Run, DeepAndLongProgramsReachTheCpsConversion) {
   for (const std::string& program : {deep, wide, lets, begins}) {
     dir.write("prog.scm", program);
     auto r = ombrelc(dir, {"prog.scm", "-c"});
-    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n" +
-                                fatal_text("pass not built yet:", "\"CPS conversion\"")))
+    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n\n-- C output --\n : prog.c\ndone.\n#u\n"))
         << r.out.substr(0, 2000);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 14);
   }
 }
 

@@ -20,7 +20,8 @@ struct RunState {
   TypeGlobals types{globals.tvar_counter};
 };
 
-// Runs the stretch on one core form; the CPS conversion, not built here, ends every run that types.
+// Runs the stretch on one core form; every run that types goes on through the CPS conversion and ends
+// normally there.
 testing::Outcome run_core(std::string_view core, bool verbose = false) {
   RunState run;
   Context context;
@@ -35,7 +36,7 @@ testing::Outcome run_core(std::string_view core, bool verbose = false) {
   });
 }
 
-const std::string kCpsStop = fatal_text("pass not built yet:", "\"CPS conversion\"");
+const std::string kCpsStop = "#u\n";
 
 bool typed(const testing::Outcome& r) { return r.out.ends_with("typing...\n" + kCpsStop); }
 bool type_error(const testing::Outcome& r) {
@@ -84,9 +85,9 @@ TEST(PipelineTyping, TypeErrorReportRightAfterTyping) {
   EXPECT_TRUE(after.ends_with("\nType Error:\n\tint\n\tbool\n" + fatal_text("", "\"type error\""))) << after;
 }
 
-TEST(PipelineTyping, PrimitivesAreTypedThenTheCpsConversionIsReached) {
+TEST(PipelineTyping, PrimitivesAreTypedThenConverted) {
   auto r = run_core("(%vcon (v 0))");
-  EXPECT_TRUE(r.out.ends_with("typing...\n" + fatal_text("pass not built yet:", "\"CPS conversion\""))) << r.out;
+  EXPECT_TRUE(typed(r)) << r.out;
 }
 
 }  // namespace
