@@ -14,4 +14,4 @@
     ((:green x) x)))
 (let ((v (%make-vector #f 2 (area (shape:dot 3)))))
   (%array-set #f v 0 (second (list 1 2)))
-  (f (:green v[1])))
+  (%%cexp (int int -> int) "%0+%1" (f (:red)) (f (:green v[1]))))
