@@ -199,6 +199,10 @@ TEST(Bindings, RegisterLet) {
   EXPECT_EQ(run.compiled(false, run.node("(let-splat ((a \"x\")) \"y\" a)"), cont_k(5, regs({0}), insn_ret(5))),
             "litcon 2 string -> 1 (0)\nlitcon 1 string -> -1 (0 1)\nmove 1 -1 -> 5 (0 1)\nret 5\n");
   EXPECT_EQ(run.fails([&] { add_free_regs(cont_nil(), regs({1})); }), fatal_text("", "\"add-free-regs\""));
+  // A record built as the body goes to the let's own target, here the register of its first name too.
+  EXPECT_EQ(run.compiled(false, run.node("(let-splat ((a 1)) {x=a})"), cont_k(0, nullptr, insn_ret(0))),
+            "lit 1 -> 0 ()\nalloc user 0 1 -> 1 (0)\nmove 0 -1 -> 2 (1 0)\nstor 0 2 1 0 -> -1 (1 0)\n"
+            "move 1 -1 -> 0 (0)\nret 0\n");
 }
 
 TEST(Bindings, HeapEnvironment) {
