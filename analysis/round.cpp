@@ -1,7 +1,10 @@
 #include "analysis/round.h"
 
+#include "analysis/escape.h"
 #include "analysis/graph.h"
+#include "analysis/inline.h"
 #include "analysis/simpleopt.h"
+#include "analysis/trim.h"
 #include "analysis/var_info.h"
 #include "core/depth_guard.h"
 
@@ -41,17 +44,7 @@ void count_uses(Context& context, Node* node) {
   for (Node* sub : each(node->subs)) count_uses(context, sub);
 }
 
-// What the inliner will work with, made fresh for every round.
-struct InlinerState {
-  Counter* counters[2];
-  Alist<const Symbol*, std::int64_t> multipliers;
-};
-
 }  // namespace
-
-void find_escaping_functions(Node*, Node*, Context&, List<const Symbol*>&) {}
-Node* trim(Node* node, Context&) { return node; }
-Node* inline_functions(Node* node, Context&) { return node; }
 
 Node* do_one_round(Console& console, Node* node, Context& context) {
   context.var_info = nullptr;
@@ -61,19 +54,16 @@ Node* do_one_round(Console& console, Node* node, Context& context) {
   count_calls(context, node, nullptr);
   count_uses(context, node);
 
-  List<const Symbol*> escaping = nullptr;
-  Node* parent = make_node(node_literal(literal_int(0)), nullptr);
-  find_escaping_functions(node, parent, context, escaping);
-  for (const Symbol* name : each(escaping))
-    if (!tree_member(context.functions, by_symbol_index, name)) error1("find-escaping-funs: failed lookup", name);
+  escape_analysis(node, context);
 
   build_dependency_graph(node, context);
-  Node* t1 = trim(node, context);
+  Node* t1 = trim_unreachable(node, context);
   Node* t2 = do_simple_optimizations(console, t1);
-  InlinerState inliner{{make_counter(0), make_counter(0)}, nullptr};
-  (void)inliner;
   Node* t3 = inline_functions(t2, context);
-  return do_simple_optimizations(console, t3);
+  Node* t4 = do_simple_optimizations(console, t3);
+  // The flags must cover the copies too: the passes after the rounds read them.
+  flag_escapes_of_result(t4, context);
+  return t4;
 }
 
 bool leaf_search(Node* node) {

@@ -14,11 +14,6 @@ Node* do_one_round(Console& console, Node* node, Context& context);
 std::int64_t add_ref(Context& context, const Symbol* name);
 std::int64_t add_set(Context& context, const Symbol* name);
 
-// Not built yet: each returns the tree as it is.
-void find_escaping_functions(Node* node, Node* parent, Context& context, List<const Symbol*>& escaping);
-Node* trim(Node* node, Context& context);
-Node* inline_functions(Node* node, Context& context);
-
 // Marks call-free nodes with nflag_leaf; stops at the first sub that makes a call.
 bool leaf_search(Node* node);
 

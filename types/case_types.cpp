@@ -7,7 +7,7 @@
 #include "core/lists.h"
 #include "front/datatype.h"
 #include "nodes/node.h"
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 
 namespace ombrel {
 

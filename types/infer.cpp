@@ -6,8 +6,8 @@
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "nodes/print.h"
+#include "nodes/node_report.h"
 #include "types/case_types.h"
-#include "types/node_report.h"
 #include "types/resolve.h"
 #include "types/unify.h"
 

@@ -8,7 +8,7 @@
 #include "core/lists.h"
 #include "front/datatype.h"
 #include "nodes/node.h"
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 #include "types/parse_type.h"
 
 namespace ombrel {

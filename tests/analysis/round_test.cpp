@@ -37,22 +37,24 @@ TEST(Round, CallsAndRefs) {
   EXPECT_EQ(r.var("h")->calls, 2);
   EXPECT_EQ(r.var("h")->refs, 2);
   EXPECT_EQ(r.var("g")->calls, 1);
-  EXPECT_EQ(r.var("f")->flags, 1 << vflag_function);
+  // Passed to g, f escapes.
+  EXPECT_EQ(r.var("f")->flags, (1 << vflag_function) | (1 << vflag_escapes));
   EXPECT_EQ(r.var("x")->flags, 0);
   EXPECT_EQ(r.var("top")->refs, 0);
   // Rule 7 on each one-expression body: main, the fix, f, h.
   EXPECT_EQ(r.console.captured(), "simpleopt: 4\nsimpleopt: 0\nsimpleopt: 0\n");
-  // The next round counts from nothing.
+  // The next round counts from nothing, on the tree where both calls of f were replaced by copies.
   r.once();
-  EXPECT_EQ(r.var("f")->calls, 2);
-  EXPECT_EQ(r.var("f")->refs, 3);
+  EXPECT_EQ(r.var("f")->calls, 0);
+  EXPECT_EQ(r.var("f")->refs, 1);
 }
 
 TEST(Round, RecursionThroughAnyEnclosingFunction) {
   Round r("(letrec ((f (function f (x) (function g (y) (f y))))) (f 1))");
   r.once();
-  EXPECT_EQ(r.var("f")->flags, (1 << vflag_function) | (1 << vflag_recursive));
-  EXPECT_EQ(r.var("g")->flags, 1 << vflag_function);
+  // g, returned by f, escapes, and f with it, being free in g.
+  EXPECT_EQ(r.var("f")->flags, (1 << vflag_function) | (1 << vflag_recursive) | (1 << vflag_escapes));
+  EXPECT_EQ(r.var("g")->flags, (1 << vflag_function) | (1 << vflag_escapes));
   // fix [fn f [fn g [call [f y]]], call [f 1]]: only the call inside g is recursive.
   Node* call_in_g = r.tree->subs->head->subs->head->subs->head;
   ASSERT_TRUE(call_in_g->is(NodeKind::Call)) << shape(r.tree);

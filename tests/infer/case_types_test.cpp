@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 #include "tests/support/outcome.h"
 #include "tests/infer/typing_fixture.h"
 

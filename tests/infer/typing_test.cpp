@@ -8,7 +8,7 @@
 #include "types/resolve.h"
 #include "types/unify.h"
 #include "core/entry.h"
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 
 namespace ombrel {
 namespace {

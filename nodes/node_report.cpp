@@ -1,4 +1,4 @@
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 
 #include "core/depth_guard.h"
 #include "types/type.h"

@@ -1,4 +1,4 @@
-// The printed form of nodes in fatal reports ("typing NYI", "wrong number of args to cexp", ...), as the
+// The printed form of nodes in fatal reports ("inline: bad arity", "typing NYI", "wrong number of args to cexp", ...), as the
 // runtime would print the records: a node is user object 3 with its six fields in order (flags, id,
 // size, subs, kind, type); a kind is its alternative's number with its fields; a literal likewise.
 #pragma once
