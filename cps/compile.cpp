@@ -9,7 +9,7 @@
 #include "cps/cps.h"
 #include "cps/primapp.h"
 #include "nodes/node.h"
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 #include "types/type.h"
 
 namespace ombrel {

@@ -7,7 +7,7 @@
 #include "core/lists.h"
 #include "core/strings.h"
 #include "nodes/node.h"
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 #include "types/record_sig.h"
 #include "types/type.h"
 

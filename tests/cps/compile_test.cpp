@@ -10,7 +10,7 @@
 #include "tests/cps/insn_text.h"
 #include "tests/front/first_form.h"
 #include "tests/support/outcome.h"
-#include "types/node_report.h"
+#include "nodes/node_report.h"
 #include "types/parse_type.h"
 
 namespace ombrel {
