@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "analysis/round.h"
 #include "analysis/var_info.h"
@@ -198,6 +199,10 @@ TEST(Bindings, RegisterLet) {
   EXPECT_EQ(run.compiled(false, run.node("(let-splat ((a \"x\")) \"y\" a)"), cont_k(5, regs({0}), insn_ret(5))),
             "litcon 2 string -> 1 (0)\nlitcon 1 string -> -1 (0 1)\nmove 1 -1 -> 5 (0 1)\nret 5\n");
   EXPECT_EQ(run.fails([&] { add_free_regs(cont_nil(), regs({1})); }), fatal_text("", "\"add-free-regs\""));
+  // A record built as the body goes to the let's own target, here the register of its first name too.
+  EXPECT_EQ(run.compiled(false, run.node("(let-splat ((a 1)) {x=a})"), cont_k(0, nullptr, insn_ret(0))),
+            "lit 1 -> 0 ()\nalloc user 0 1 -> 1 (0)\nmove 0 -1 -> 2 (1 0)\nstor 0 2 1 0 -> -1 (1 0)\n"
+            "move 1 -1 -> 0 (0)\nret 0\n");
 }
 
 TEST(Bindings, HeapEnvironment) {
@@ -303,37 +308,56 @@ TEST(MatchFailure, InnermostRegionAndTuplesBetween) {
             "      alt1:\n        fail 0 0\n    ret 0\n  alt1:\n    lit 9 -> 0 ()\n    ret 0\nret 0\n");
 }
 
-// A whole run with -v: the tables the conversion leaves, and the constants they become in the C file.
-TEST(WholeRun, TablesAndConstants) {
+// A whole run with -v, the instruction listing silent: its console and C file.
+struct VerboseRun {
+  std::string out;
+  std::string c_file;
+};
+
+VerboseRun verbose_run(const std::string& program) {
   testing::RunDir dir;
-  dir.write("prog.scm", "(begin '(1 2) #(\"x\" \"x\") 'bar {b=1 a=2} (:red))\n");
+  dir.write("prog.scm", program);
   Stages stages;
   stages.printers.print_insn = [](Console&, const Insn*, int) {};
   Console console;
   console.capture();
-  {
-    testing::InDir in(dir.path());
-    const char* argv[] = {"ombrelc", "prog.scm", "-v", "-c"};
-    std::string ticks;
-    EXPECT_EQ(run_compiler(console, 4, argv, &ticks, stages), 14);
+  testing::InDir in(dir.path());
+  const char* argv[] = {"ombrelc", "prog.scm", "-v", "-c"};
+  std::string ticks;
+  EXPECT_EQ(run_compiler(console, 4, argv, &ticks, stages), 14);
+  return {console.captured(), dir.read("prog.c")};
+}
+
+// The tables the conversion leaves, as the dumps print them, and the constants they become.
+TEST(WholeRun, TablesAndConstants) {
+  const struct {
+    const char* program;
+    std::vector<std::string> dumps;
+  } runs[] = {
+      {"(begin '(1 2) #(\"x\" \"x\") 'bar {b=1 a=2} (:red))\n",
+       {"\n-- labels --\n({u1 b 1} {u1 a 0})\n", "\n-- records --\n({u1 (a b) 0})\n", "\n-- symbols --\n  1 : bar\n",
+        "\n-- variant labels --\n  0 : red\n"}},
+      {"(begin 'foo \"hi\" {b=1 a=2} (:green 1) (:red))\n",
+       {"\n-- labels --\n({u1 b 1} {u1 a 0})\n", "\n-- records --\n({u1 (a b) 0})\n", "\n-- symbols --\n  2 : foo\n",
+        "\n-- variant labels --\n  1 : red\n  0 : green\n"}},
+      {"(begin 1)\n", {"\n-- labels --\n()\n", "\n-- records --\n()\n", "\n-- symbols --\n\n-- variant labels --\n"}},
+  };
+  for (const auto& run : runs) {
+    const VerboseRun r = verbose_run(run.program);
+    for (const std::string& dump : run.dumps) EXPECT_NE(r.out.find(dump), std::string::npos) << dump << "\n" << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n-- C output --\n : prog.c\ndone.\n#u\n")) << r.out;
   }
-  const std::string out = console.captured();
-  for (const char* dump : {"\n-- labels --\n({u1 b 1} {u1 a 0})\n", "\n-- records --\n({u1 (a b) 0})\n",
-                           "\n-- symbols --\n  1 : bar\n", "\n-- variant labels --\n  0 : red\n",
-                           "\n-- C output --\n : prog.c\n"})
-    EXPECT_NE(out.find(dump), std::string::npos) << dump << "\n" << out;
-  EXPECT_TRUE(out.ends_with("\n-- C output --\n : prog.c\ndone.\n#u\n")) << out;
-  const std::string c = dir.read("prog.c");
-  EXPECT_NE(c.find("zolt_string constructed_0 = {STRING_HEADER(3), 3, \"bar\" };\n"
-                   "// symbol bar\n"
-                   "zolt_int constructed_1[] = {UPTR(1,1), SYMBOL_HEADER, UPTR0(0), INTCON(0)};\n"
-                   "zolt_string constructed_2 = {STRING_HEADER(1), 1, \"x\" };\n"
-                   "zolt_string constructed_3 = {STRING_HEADER(1), 1, \"x\" };\n"
-                   "zolt_int constructed_4[] = {UPTR(4,1),(2<<8)|TC_VECTOR,UPTR0(2),UPTR0(3)};\n"
-                   "zolt_int constructed_5[] = {UPTR(5,4),CONS_HEADER,5,TC_NIL,CONS_HEADER,3,UPTR(5,1)};\n"
-                   "zolt_int zolt_internal_symbols[] = {(1<<8)|TC_VECTOR, UPTR(1,1)};\n"),
+  const VerboseRun r = verbose_run(runs[0].program);
+  EXPECT_NE(r.c_file.find("zolt_string constructed_0 = {STRING_HEADER(3), 3, \"bar\" };\n"
+                          "// symbol bar\n"
+                          "zolt_int constructed_1[] = {UPTR(1,1), SYMBOL_HEADER, UPTR0(0), INTCON(0)};\n"
+                          "zolt_string constructed_2 = {STRING_HEADER(1), 1, \"x\" };\n"
+                          "zolt_string constructed_3 = {STRING_HEADER(1), 1, \"x\" };\n"
+                          "zolt_int constructed_4[] = {UPTR(4,1),(2<<8)|TC_VECTOR,UPTR0(2),UPTR0(3)};\n"
+                          "zolt_int constructed_5[] = {UPTR(5,4),CONS_HEADER,5,TC_NIL,CONS_HEADER,3,UPTR(5,1)};\n"
+                          "zolt_int zolt_internal_symbols[] = {(1<<8)|TC_VECTOR, UPTR(1,1)};\n"),
             std::string::npos)
-      << c;
+      << r.c_file;
 }
 
 }  // namespace

@@ -125,7 +125,8 @@ TEST(Run, DeepNesting) {
     dir.write("deep.scm", "(define (f) f)\n" + std::string(c.levels, '(') + "f" + std::string(c.levels, ')') + "\n");
     std::vector<testing::ResourceLimit> limits;
     if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
-    auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
+    // -c: the C compiler would take minutes over the file of the deepest case.
+    auto r = testing::run_process(OMBRELC_PATH, {"deep.scm", "-c"}, dir.path(), limits);
     const std::string reading = "reading file \"deep.scm\"\n";
     if (c.fits) {
       EXPECT_EQ(r.out.rfind(reading + "reading file \"self/selfmac.scm\"\n", 0), 0u) << r.out;
@@ -453,8 +454,9 @@ TEST(Run, InProcessUsage) {
 namespace ombrel {
 namespace {
 
-// Deep and long input goes through the node passes, typing and the CPS conversion on the compiler's large stack.
-TEST(Run, DeepAndLongProgramsCompileToC) {
+// Deep and long input goes through the node passes, typing, the CPS conversion and the emitter on the
+// compiler's large stack.
+TEST(Run, DeepAndLongProgramsPassTheCpsConversion) {
   RunDir dir;
   std::string deep = "(define (f x) ";
   for (int i = 0; i < 100000; ++i) deep += "(begin ";
