@@ -1,9 +1,6 @@
 // The pass pipeline: from the program S-expression to the instruction tree, one whole-program pass at
 // a time, each taking one structure and answering the next, with the console lines of this stretch
 // between them.
-//
-// A run that reaches a pass not built yet ends with the fatal report "pass not built yet:" and the
-// pass's name.
 #pragma once
 #include <functional>
 #include <string_view>
@@ -13,7 +10,6 @@
 #include "core/sexp.h"
 #include "front/transformer.h"
 #include "state/context.h"
-#include "state/pass.h"
 
 namespace ombrel {
 

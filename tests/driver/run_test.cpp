@@ -148,9 +148,9 @@ TEST(Run, DISABLED_SixteenMillionLevels) {
   RunDir dir;
   constexpr int kLevels = 16000000;
   dir.write("deep.scm", std::string(kLevels, '(') + std::string(kLevels, ')') + "\n");
-  auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path());
-  EXPECT_EQ(r.out, "reading file \"deep.scm\"\nreading file \"self/selfmac.scm\"\n" +
-                       fatal_text("pass not built yet:", "\"form transformer\""));
+  auto r = testing::run_process(OMBRELC_PATH, {"deep.scm", "-c"}, dir.path());
+  EXPECT_EQ(r.out.rfind("reading file \"deep.scm\"\nreading file \"self/selfmac.scm\"\n", 0), 0u);
+  EXPECT_EQ(r.out.find("nesting too deep"), std::string::npos);
 }
 
 TEST(Run, AFailedRunLeavesTheOldCFileAlone) {
@@ -405,10 +405,7 @@ TEST(Run, MatchFormsCompileAndTheirReportsEndTheRun) {
     dir.write("prog.scm", c.program);
     auto r = ombrelc(dir, {"prog.scm"});
     const std::string read = "reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n";
-    if (c.stop.find("pass not built yet") != std::string::npos)
-      EXPECT_TRUE(r.out.starts_with(read) && r.out.ends_with(c.stop)) << r.out;
-    else
-      EXPECT_EQ(r.out, read + c.stop) << c.program;
+    EXPECT_EQ(r.out, read + c.stop) << c.program;
     EXPECT_EQ(r.status, c.status) << c.program;
   }
 }

@@ -19,10 +19,6 @@ cp "$program" "$dir/prog.scm"
 cd "$dir" || exit 1
 "$ombrelc" prog.scm >compile.log 2>&1
 compiled=$?
-if grep -q "pass not built yet" compile.log; then
-  grep -o "pass not built yet.*" compile.log | head -1
-  exit 77
-fi
 if [ "$compiled" != 14 ]; then
   echo "ombrelc exit $compiled"
   cat compile.log
