@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "backend/constants.h"
+#include "backend/emit.h"
 #include "backend/sections.h"
 #include "core/fatal.h"
 #include "core/file.h"
@@ -35,13 +36,12 @@ CWriters c_writers() {
   return {
       emit_constructed,
       emit_register_declarations,
-      // The emitter ends the body with emit_program_tail.
-      [](OutputFile&, const Context&, const Insn*) { missing_pass("C emitter"); },
+      emit_program,
       emit_lookup_field,
   };
 }
 
-void write_c_file(OutputFile& out, const Context& context, const Insn* root, const CWriters& writers) {
+void write_c_file(OutputFile& out, Context& context, const Insn* root, const CWriters& writers) {
   for (std::string_view name : each(reverse(context.c_includes)))
     out.write_string(string_concat(list_from(std::vector<std::string_view>{"#include <", name, ">"})));
   for (std::string_view text : each(reverse(context.c_verbatims))) out.write_string(text);

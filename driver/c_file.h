@@ -32,7 +32,7 @@ struct CWriters {
   std::function<void(OutputFile&, const Context&)> emit_registers;
   // The program body, then emit_program_tail (backend/sections.h): "Lreturn:", "return (zolt_int)
   // result;" and, a level lower, the "}" of vm.
-  std::function<void(OutputFile&, const Context&, const Insn*)> emit_program;
+  std::function<void(OutputFile&, Context&, const Insn*)> emit_program;
   // lookup_field. Called here only, and only when the program has record types.
   std::function<void(OutputFile&, const Context&)> emit_lookup_field;
 };
@@ -40,7 +40,7 @@ struct CWriters {
 CWriters c_writers();
 
 // Writes the whole C file; the writer is at level 1 when called.
-void write_c_file(OutputFile& out, const Context& context, const Insn* root,
+void write_c_file(OutputFile& out, Context& context, const Insn* root,
                   const CWriters& writers = c_writers());
 
 }  // namespace ombrel

@@ -434,6 +434,18 @@ vm (int argc, char * argv[])
       }
   }
 
+  /* No register is live across a return (the caller reloads its own from the frame); only the value
+     returned is kept with k, lenv and top. */
+  void
+  check_heap_after_return (void)
+  {
+    uint64_t start = rdtsc ();
+    result = gc_dump (result);
+    gc_ticks += rdtsc () - start;
+    if (freep >= limit)
+      out_of_memory (0);
+  }
+
   /* Sizes reach here from the program (vector lengths).  A negative one
      would pass the room test below and write a header of a huge length,
      after which no index is out of range. */
@@ -443,6 +455,19 @@ vm (int argc, char * argv[])
     if (size < 0)
       {
         fprintf (stderr, "negative allocation size: %ld\n", (long) size);
+        zolt_abort ();
+      }
+  }
+
+  /* allocate and alloc_no_clear test no limit: the checks before them leave head room, but a body
+     that allocates more than that, or one huge buffer, would write past the end of the space.  For
+     sizes from 0 up; one unsigned comparison, which a size of 0 (two words) passes only with room. */
+  void
+  refuse_beyond_space (zolt_int size)
+  {
+    if ((uintptr_t) size + 1 >= (uintptr_t) (heap0 + heap_size - freep))
+      {
+        fprintf (stderr, "allocation of %ld words does not fit the heap\n", (long) size);
         zolt_abort ();
       }
   }
@@ -475,6 +500,7 @@ vm (int argc, char * argv[])
     zolt_int j;
 
     refuse_negative_size (size);
+    refuse_beyond_space (size);
     p[0] = (object) ((header) size << 8 | (header) (tc & 0xFF));
     for (j = 1; j <= size; j++)
       p[j] = (object) TC_NIL;
@@ -490,6 +516,7 @@ vm (int argc, char * argv[])
     object * p = freep;
 
     refuse_negative_size (size);
+    refuse_beyond_space (size);
     p[0] = (object) ((header) size << 8 | (header) (tc & 0xFF));
     if (size < 1)
       p[1] = (object) TC_NIL;

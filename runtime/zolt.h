@@ -70,7 +70,10 @@ static object * heap1;
 
 #define HOW_MANY(n, u)   (((n) + (u) - 1) / (u))
 
-#define ZOLT_RETURN(n)   do { result = r##n; goto *k[3]; } while (0)
+/* The caller goes on allocating after a return until its next call, so the heap is checked here too:
+   then the allocation between two checks is one function body's straight-line code. */
+#define ZOLT_RETURN(n)   do { result = r##n; if (freep >= limit) check_heap_after_return (); \
+                              goto *k[3]; } while (0)
 #define ZOLT_IS_TRUE(x)  ((zolt_int) (x) != ZOLT_FALSE)
 #define ZOLT_TEST(e)     ((e) ? (object *) ZOLT_TRUE : (object *) ZOLT_FALSE)
 #define UOBJ_GET(o, i)   (((object *) (o))[(i) + 1])

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "backend/constants.h"
+#include "cps/insn.h"
 #include "backend/sections.h"
 #include "driver/c_file.h"
 #include "tests/backend/constant_tables.h"
@@ -106,8 +107,8 @@ TEST(GccRoundTrip, ConstantsRegistersAndLookupField) {
             "#u\n");
 }
 
-// Until the emitter lands, a run's C file ends with template part 2 and the run stops there.
-TEST(CWriters, TheFileReachesTemplatePartTwoAndStopsAtTheEmitter) {
+// The program body follows template part 2, then the end of vm.
+TEST(CWriters, TheBodyFollowsTemplatePartTwo) {
   RunDir dir({.template_links = true, .prelude = false});
   InDir in(dir.path());
   Session session;
@@ -118,11 +119,11 @@ TEST(CWriters, TheFileReachesTemplatePartTwoAndStopsAtTheEmitter) {
   add_record_type(context, {"a"});
   const auto r = outcome_of([&](Console&) {
     OutputFile out("prog.c");
-    write_c_file(out, context, nullptr);
+    write_c_file(out, context, insn_ret(0));
   });
-  EXPECT_EQ(r.out, fatal_text("pass not built yet:", "\"C emitter\""));
+  EXPECT_EQ(r.out, "#u\n");
   const TemplateParts parts = split_template(dir.read("header.c"));
-  EXPECT_EQ(dir.read("prog.c"),
+  const std::string expected =
             std::string(parts.part0) +
                 "zolt_string constructed_0 = {STRING_HEADER(3), 3, \"bar\" };\n"
                 "// symbol bar\n"
@@ -131,7 +132,10 @@ TEST(CWriters, TheFileReachesTemplatePartTwoAndStopsAtTheEmitter) {
                 std::string(parts.part1) +
                 "  void gc_regs_in (int n) {\n    switch (n) {\n  }}\n"
                 "  void gc_regs_out (int n) {\n    switch (n) {\n  }}\n" +
-                std::string(parts.part2));
+                std::string(parts.part2) + "  ZOLT_RETURN(0);\n  Lreturn:\n  return (zolt_int) result;\n}\n" +
+                "static int lookup_field (int tag, int label)\n";
+  const std::string file = dir.read("prog.c");
+  EXPECT_TRUE(file.starts_with(expected)) << file.substr(parts.part0.size());
 }
 
 }  // namespace

@@ -477,7 +477,7 @@ TEST(Run, DeepAndLongProgramsPassTheCpsConversion) {
     dir.write("prog.scm", program);
     auto r = ombrelc(dir, {"prog.scm", "-c"});
     EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n\n-- C output --\n : prog.c\n" +
-                                fatal_text("pass not built yet:", "\"C emitter\"")))
+                                fatal_text("pass not built yet:", "\"C emitter: %dtcon\"")))
         << r.out.substr(0, 2000);
     EXPECT_EQ(r.status, 1);
   }
