@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/library.h"
+#include "cps/print_insn.h"
 #include "front/datatype.h"
 
 namespace ombrel {
@@ -24,7 +25,7 @@ void dump_numbered(Console& console, Alist<const Symbol*, std::int64_t> table) {
 
 DumpPrinters dump_printers() {
   return {
-      [](Console&, const Insn*, int) { missing_pass("instruction listing"); },
+      print_insn,
       print_datatype,
   };
 }

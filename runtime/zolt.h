@@ -66,7 +66,10 @@ static object * heap1;
 
 /* Generated code hands these a header read through an untyped pointer. */
 #define GET_TYPECODE(h)      ((zolt_int) ((uintptr_t) (h) & 0xFF))
-#define GET_TUPLE_LENGTH(h)  ((zolt_int) ((uintptr_t) (h) >> 8))
+/* The header is read only when its address is a heap object's: the argument must be an lvalue, and C does
+   not evaluate the read in &*p, so the immediate empty vector (no header) answers 0 and every index into
+   it is out of range. Not a constant expression. */
+#define GET_TUPLE_LENGTH(h)  (((uintptr_t) &(h) & 3) ? (zolt_int) 0 : (zolt_int) ((uintptr_t) (h) >> 8))
 
 #define HOW_MANY(n, u)   (((n) + (u) - 1) / (u))
 

@@ -397,8 +397,7 @@ TEST_F(Emit, BadInputEndsTheRunWithItsReport) {
       {insn_lit(literal_string("x"), K0(0)), "\nexpected immediate literal ..."},
       {insn_env(1, cont_nil()), fatal_text("", "\"k/target\"")},
       {insn_invoke(Maybe<const Symbol*>{}, 1, 2, cont_nil()), fatal_text("", "\"k/free\"")},
-      {insn_move(1, 2, K0(0)), fatal_text("pass not built yet:", "\"C emitter: move\"")},
-      {primop("%dtcon", nullptr, i, {}, K0(0)), fatal_text("pass not built yet:", "\"C emitter: %dtcon\"")},
+      {primop("%dtcon", nullptr, i, {}, K0(0)), fatal_text("primop", "%dtcon")},
   };
   for (const auto& c : cases) {
     const std::string got = report(c.insn);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/dumps.h"
+#include "cps/insn.h"
+#include "nodes/node.h"
 #include "tests/support/outcome.h"
 
 namespace ombrel {
@@ -66,6 +68,14 @@ TEST(Dumps, HandFilledTablesNewestFirst) {
             "\n-- records --\n({u1 (tree) 1} {u1 (a b) 0})\n"
             "\n-- symbols --\n  7 : nil\n  3 : a\n"
             "\n-- variant labels --\n  1 : b\n  0 : red\n");
+}
+
+// The real listing inside the RTL frame: a newline before each line, the frame's newline after the last.
+TEST(Dumps, RtlListing) {
+  Session session;
+  const Insn* root = insn_lit(literal_int(0), cont_k(0, nullptr, insn_ret(0)));
+  EXPECT_EQ(captured([&](Console& c) { dump_rtl(c, root, dump_printers()); }),
+            "\n-- RTL --\n\n0 lit 0 \n- ret 0\n");
 }
 
 TEST(Dumps, CFileLine) {

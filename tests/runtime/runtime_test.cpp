@@ -253,6 +253,13 @@ const char *const kEntryBody = R"C(
     r2 = ((zolt_vector*)r0)->val[unbox(r1)];
     ZOLT_RETURN(2);
   }
+  if (!strcmp (mode, "immediate-empty-index")) {
+    r0 = (object *) TC_EMPTY_VECTOR;
+    r1 = box (arg);
+    range_check (GET_TUPLE_LENGTH(*(object*)r0), unbox(r1));
+    r2 = ((zolt_vector*)r0)->val[unbox(r1)];
+    ZOLT_RETURN(2);
+  }
   if (!strcmp (mode, "string-index")) {
     r0 = str ("abc", 3);
     r1 = box (arg);
@@ -344,6 +351,9 @@ TEST(Entry, RangeCheckAbortsOnEveryIndexOutsideTheObject) {
       {"index", "4294967297", "", 0, m + "3[4294967297]\n"},
       {"index", "4294967298", "", 0, m + "3[4294967298]\n"},
       {"empty-index", "0", "", 0, m + "0[0]\n"},
+      // The immediate empty vector has no header to read: its length is 0 all the same.
+      {"immediate-empty-index", "0", "", 0, m + "0[0]\n"},
+      {"immediate-empty-index", "-1", "", 0, m + "0[-1]\n"},
       {"string-index", "1", "#\\b\n", 2, ""},
       {"string-index", "3", "", 0, m + "3[3]\n"},
       // What the program wrote before the failure still reaches its file.
@@ -391,7 +401,7 @@ _Static_assert (CONS_HEADER == 0x218 && SYMBOL_HEADER == 0x21C, "");
 _Static_assert (UOTAG (3) == 52 && UOTAG (53) == 252 && UITAG (2) == 0x216, "");
 _Static_assert (UOHEAD (2, 1) == 0x22C, "");
 _Static_assert (INTCON (-3) == -5 && INTCON (42) == 85, "");
-_Static_assert (GET_TYPECODE (0x218) == 24 && GET_TUPLE_LENGTH (0x218) == 2, "");
+_Static_assert (GET_TYPECODE (0x218) == 24, "");
 _Static_assert (HOW_MANY (0, 8) == 0 && HOW_MANY (9, 8) == 2, "");
 )C";
 

@@ -1,0 +1,1 @@
+(let ((v (%make-vector #f -2 7))) v[0])

@@ -1,0 +1,1 @@
+(let ((v (%make-vector #f 3 7))) v[3])
