@@ -32,10 +32,11 @@
       (_) -> {first=l second=(list)}
       (x . t) -> (let ((p (halve t))) {first=(list:cons x p.second) second=p.first})))
   (define (merge a b)
-    (match a b with
-      () _ -> b
-      _ () -> a
-      (x . ra) (y . rb) -> (if (cmp x y) (list:cons x (merge ra b)) (list:cons y (merge a rb)))))
+    (match a with
+      () -> b
+      (x . ra) -> (match b with
+                    () -> a
+                    (y . rb) -> (if (cmp x y) (list:cons x (merge ra b)) (list:cons y (merge a rb))))))
   (define (msort l)
     (match l with
       () -> l

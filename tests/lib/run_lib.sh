@@ -1,7 +1,8 @@
 #!/bin/sh
 # Compiles one program that includes the library with ombrelc from a throw-away run directory laid out
 # like the project root (runtime, prelude, lib/), runs it there and compares its standard output with
-# NAME.out and its exit status with NAME.status. The run directory also holds bytes.bin: the byte 0xFF,
+# NAME.out, its exit status with NAME.status (14 when absent, "object" for the address byte of a heap object:
+# neither 0 nor 14) and, when NAME.err is present, finds its text in standard error. The run directory also holds bytes.bin: the byte 0xFF,
 # then 39,999 bytes "a". A compiler that still has a pass missing skips the test (77).
 set -u
 ombrelc=$1
@@ -38,4 +39,9 @@ case "$expected" in
   object) [ "$status" != 0 ] && [ "$status" != 14 ] || { echo "exit status $status, expected an address byte"; failed=1; } ;;
   *) [ "$status" = "$expected" ] || { echo "exit status $status, expected $expected"; failed=1; } ;;
 esac
+if [ -f "$base.err" ] && ! grep -qF "$(cat "$base.err")" err; then
+  echo "standard error lacks: $(cat "$base.err")"
+  cat err
+  failed=1
+fi
 exit $failed
