@@ -56,9 +56,10 @@ class EmitGcc : public ::testing::Test {
       if (e == std::string::npos) e = log.size();
       const std::string line = log.substr(p, e - p);
       // lookup_field has no default case.
-      if (line.find("warning:") != std::string::npos)
+      if (line.find("warning:") != std::string::npos) {
         EXPECT_TRUE(line.find("[-Wunused") != std::string::npos || line.find("[-Wreturn-type]") != std::string::npos)
             << line;
+      }
     }
     if (gcc != 0) return {ran.c_file, "", "", -1};
     const int status = std::system("./prog > out.txt 2> err.txt");

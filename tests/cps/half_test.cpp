@@ -324,7 +324,7 @@ VerboseRun verbose_run(const std::string& program) {
   testing::InDir in(dir.path());
   const char* argv[] = {"ombrelc", "prog.scm", "-v", "-c"};
   std::string ticks;
-  EXPECT_EQ(run_compiler(console, 4, argv, &ticks, stages), 1);
+  EXPECT_EQ(run_compiler(console, 4, argv, &ticks, stages), 14);
   return {console.captured(), dir.read("prog.c")};
 }
 
@@ -345,8 +345,7 @@ TEST(WholeRun, TablesAndConstants) {
   for (const auto& run : runs) {
     const VerboseRun r = verbose_run(run.program);
     for (const std::string& dump : run.dumps) EXPECT_NE(r.out.find(dump), std::string::npos) << dump << "\n" << r.out;
-    EXPECT_TRUE(r.out.ends_with("\n-- C output --\n : prog.c\n" + fatal_text("pass not built yet:", "\"C emitter\"")))
-        << r.out;
+    EXPECT_TRUE(r.out.ends_with("\n-- C output --\n : prog.c\ndone.\n#u\n")) << r.out;
   }
   const VerboseRun r = verbose_run(runs[0].program);
   EXPECT_NE(r.c_file.find("zolt_string constructed_0 = {STRING_HEADER(3), 3, \"bar\" };\n"

@@ -125,7 +125,8 @@ TEST(Run, DeepNesting) {
     dir.write("deep.scm", "(define (f) f)\n" + std::string(c.levels, '(') + "f" + std::string(c.levels, ')') + "\n");
     std::vector<testing::ResourceLimit> limits;
     if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
-    auto r = testing::run_process(OMBRELC_PATH, {"deep.scm"}, dir.path(), limits);
+    // -c: the C compiler would take minutes over the file of the deepest case.
+    auto r = testing::run_process(OMBRELC_PATH, {"deep.scm", "-c"}, dir.path(), limits);
     const std::string reading = "reading file \"deep.scm\"\n";
     if (c.fits) {
       EXPECT_EQ(r.out.rfind(reading + "reading file \"self/selfmac.scm\"\n", 0), 0u) << r.out;
@@ -453,7 +454,8 @@ TEST(Run, InProcessUsage) {
 namespace ombrel {
 namespace {
 
-// Deep and long input goes through the node passes, typing and the CPS conversion on the compiler's large stack.
+// Deep and long input goes through the node passes, typing, the CPS conversion and the emitter on the
+// compiler's large stack.
 TEST(Run, DeepAndLongProgramsPassTheCpsConversion) {
   RunDir dir;
   std::string deep = "(define (f x) ";
@@ -476,10 +478,9 @@ TEST(Run, DeepAndLongProgramsPassTheCpsConversion) {
   for (const std::string& program : {deep, wide, lets, begins}) {
     dir.write("prog.scm", program);
     auto r = ombrelc(dir, {"prog.scm", "-c"});
-    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n\n-- C output --\n : prog.c\n" +
-                                fatal_text("pass not built yet:", "\"C emitter: %dtcon\"")))
+    EXPECT_TRUE(r.out.ends_with("strongly-connected components:\ntyping...\n\n-- C output --\n : prog.c\ndone.\n#u\n"))
         << r.out.substr(0, 2000);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 14);
   }
 }
 

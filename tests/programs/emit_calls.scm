@@ -1,0 +1,12 @@
+; flags:
+(define (add a b) (%%cexp (int int -> int) "%0 + %1" a b))
+(define (sub a b) (%%cexp (int int -> int) "%0 - %1" a b))
+(define (zero? n) (%%cexp (int -> bool) "%0 == 0" n))
+(define (print n) (%%cexp (int -> undefined) "printf (\"%%ld\\n\", (long) %0)" n))
+(define (loop i acc) (if (zero? i) acc (loop (sub i 1) (add acc i))))
+(define (adder x) (lambda (y) (add x y)))
+(define add5 (adder 5))
+(print (loop 1000000 0))
+(print (add5 37))
+(print (%%cexp int "sizeof (uint32_t)"))
+(loop 10 0)
