@@ -1,9 +1,10 @@
 #!/bin/sh
 # Compiles one program that includes the library with ombrelc from a throw-away run directory laid out
 # like the project root (runtime, prelude, lib/), runs it there and compares its standard output with
-# NAME.out, its exit status with NAME.status (14 when absent, "object" for the address byte of a heap object:
-# neither 0 nor 14) and, when NAME.err is present, finds its text in standard error. The run directory also holds bytes.bin: the byte 0xFF,
-# then 39,999 bytes "a". A compiler that still has a pass missing skips the test (77).
+# NAME.out and its exit status with NAME.status (14 when absent; "object" for the address byte of a heap
+# object, neither 0 nor 14); when NAME.err is present, its text must occur in standard error. The run
+# directory also holds bytes.bin: the byte 0xFF, then 39,999 bytes "a". A compiler that still has a pass
+# missing skips the test (77).
 set -u
 ombrelc=$1
 root=$2
@@ -29,7 +30,8 @@ if [ "$compiled" != 14 ] || [ ! -x prog ]; then
   cat compile.log
   exit 1
 fi
-./prog >out 2>err
+# Descriptors the harness holds open are closed, so that the program's first open gives 3.
+./prog >out 2>err 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-
 status=$?
 failed=0
 diff -u "$base.out" out || failed=1
