@@ -47,6 +47,10 @@ TEST(EmitMove, Table) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.lines, (c.line.empty() ? "" : "  " + c.line) + "  ZOLT_RETURN(0);\n");
   }
+  // A move that ends a stream has no target to read.
+  const auto r = emitted(context, insn_move(2, 4, cont_nil()));
+  EXPECT_EQ(r.lines, "");
+  EXPECT_EQ(r.out, fatal_text("", "\"k/target\""));
 }
 
 TEST(EmitFatbar, RegionAndFailJumps) {

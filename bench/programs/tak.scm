@@ -1,0 +1,10 @@
+;; tak 18 12 6, a hundred times, summed.
+(defmacro + (_ a b) -> (%%cexp (int int -> int) "%0 + %1" a b))
+(defmacro - (_ a b) -> (%%cexp (int int -> int) "%0 - %1" a b))
+(defmacro < (_ a b) -> (%%cexp (int int -> bool) "%0 < %1" a b))
+(define (tak x y z)
+  (if (< y x)
+      (tak (tak (- x 1) y z) (tak (- y 1) z x) (tak (- z 1) x y))
+      z))
+(define (repeat i acc) (if (< i 1) acc (repeat (- i 1) (+ acc (tak 18 12 6)))))
+(repeat 100 0)

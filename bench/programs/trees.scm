@@ -1,0 +1,15 @@
+;; A hundred complete binary trees of depth 16 built and their nodes counted: 13107100 nodes.
+(defmacro + (_ a b) -> (%%cexp (int int -> int) "%0 + %1" a b))
+(defmacro - (_ a b) -> (%%cexp (int int -> int) "%0 - %1" a b))
+(defmacro = (_ a b) -> (%%cexp (int int -> bool) "%0 == %1" a b))
+(datatype tree (:leaf) (:node tree tree))
+(define (make d)
+  (if (= d 0)
+      (tree:node (tree:leaf) (tree:leaf))
+      (tree:node (make (- d 1)) (make (- d 1)))))
+(define (count t)
+  (vcase tree t
+    ((:leaf) 0)
+    ((:node l r) (+ 1 (+ (count l) (count r))))))
+(define (repeat i acc) (if (= i 0) acc (repeat (- i 1) (+ acc (count (make 16))))))
+(repeat 100 0)
