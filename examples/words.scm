@@ -1,0 +1,16 @@
+;; Words: splits a sentence, keeps the distinct words in a tree map and prints them in order with their lengths.
+(include "lib/core.scm")
+(define (main)
+  (let ((counts (tree-map string<?)))
+    (for-each (lambda (w)
+                (let ((n (counts::lookup* w 0)))
+                  (when (= n 0) (counts::add w 1) #u)))
+              (filter (lambda (w) (> (string-length w) 0))
+                      (string-split "the quick brown fox jumps over the lazy dog" #\space)))
+    (counts::iterate
+     (lambda (w n)
+       (print-string (string-concat (list (pad 8 w #f) " " (int->hex-string (string-length w)))))
+       (newline)))
+    (print-string (string-join (map symbol->string (sort symbol<? (list 'pear 'apple 'fig))) ", "))
+    (newline)))
+(main)

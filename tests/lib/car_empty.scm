@@ -1,0 +1,2 @@
+(include "lib/core.scm")
+(car (list))

@@ -1,0 +1,3 @@
+;; The reported path is the zero-terminated copy.
+(include "lib/core.scm")
+(file/open-read "missing.txt")

@@ -1,0 +1,12 @@
+;; ^call/cc: the value of f, an early escape, and an escape called again after ^call/cc returned.
+(include "lib/core.scm")
+(define (show x) (print x) (newline))
+(show (^call/cc (lambda (k) 7)))
+(show (+ 1 (^call/cc (lambda (k) (+ 10 (k 3))))))
+(define kept {k=id})
+(define count 0)
+(let ((v (^call/cc (lambda (k) (set! kept.k k) 0))))
+  (set! count (+ count 1))
+  (show (list v count))
+  (when (< v 2) (kept.k (+ v 1)) #u))
+(show (list (/ 7 2) (/ -7 2) (mod 7 3) (mod -7 3)))

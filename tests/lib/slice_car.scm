@@ -1,0 +1,2 @@
+(include "lib/core.scm")
+(slice (list 'a 'b 'c 'd) 2 5)

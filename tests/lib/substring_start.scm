@@ -1,0 +1,2 @@
+(include "lib/core.scm")
+(substring "abc" 2 1)
