@@ -1,3 +1,6 @@
-;; Hello: reads, and shows how far the compiler has come.
-(define (main) (print "hello"))
+;; Hello: the library's printing, from the project root.
+(include "lib/core.scm")
+(define (main)
+  (print-string "hello")
+  (newline))
 (main)
