@@ -152,6 +152,7 @@ Maybe<Node*> Inliner::follow_aliases(const Symbol* name) const {
     for (const Symbol* m : met)
       if (m == name) return {};
     met.push_back(name);
+    if (assigned(name)) return {};
     Node* found = known(name);
     if (!found) return {};
     if (!found->is(NodeKind::Varref)) return found;
@@ -163,6 +164,12 @@ Node* Inliner::known(const Symbol* name) const {
   const auto i = static_cast<std::size_t>(name->index);
   if (i >= newest_known_.size() || newest_known_[i] < 0) return nullptr;
   return known_[static_cast<std::size_t>(newest_known_[i])].init;
+}
+
+// Counted at the round's start, and for a copy's binders when the copy is made.
+bool Inliner::assigned(const Symbol* name) const {
+  const VarInfo* v = context_.var_info ? context_.var_info->find(name) : nullptr;
+  return v && v->sets > 0;
 }
 
 std::int64_t Inliner::get_fun_calls(const Symbol* name, std::int64_t calls) const {

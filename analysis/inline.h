@@ -27,7 +27,8 @@ class Inliner {
   // fix nodes around `node`, each to its init; entering a fix extends them for that fix's subs only.
   Node* inline_(Node* node);
   // The node a fix-bound name stands for, through fix bindings to plain varrefs of other names; a name
-  // met twice on the way is not found.
+  // met twice on the way is not found, nor one that is assigned anywhere (its init is only its first
+  // value).
   Maybe<Node*> follow_aliases(const Symbol* name) const;
   // `calls` times the name's multiplier, when it has one.
   std::int64_t get_fun_calls(const Symbol* name, std::int64_t calls) const;
@@ -60,6 +61,7 @@ class Inliner {
   bool bound_already(const Symbol* name, std::int64_t n) const;
   void add_vars_of_copy(Node* n);
   Node* known(const Symbol* name) const;
+  bool assigned(const Symbol* name) const;
 
   Context& context_;
   Counter* application_counter_;

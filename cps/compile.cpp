@@ -23,6 +23,13 @@ bool has_var_flag(Context& context, const Symbol* name, int bit) {
   return (vars_get_var(context, name)->flags & (std::int64_t{1} << bit)) != 0;
 }
 
+// An assigned name may hold another function by the time of a call: such a call goes through the closure
+// it holds then, never straight to the label of the function it was bound to.
+bool assigned(const Context& context, const Symbol* name) {
+  const VarInfo* v = context.var_info ? context.var_info->find(name) : nullptr;
+  return v && v->sets > 0;
+}
+
 const Insn* c_literal(Cps& cps, Node* node, const Cont* k) {
   const Literal* v = node->t->literal;
   switch (v->kind) {
@@ -153,7 +160,8 @@ const Insn* c_call(Cps& cps, bool tail, Node* node, const Lenv* env, const Cont*
   Node* op = node->subs->head;
   NodeList args = node->subs->tail;
   const bool self_tail = tail && op->is(NodeKind::Varref) && node->has_flag(nflag_recursive_call) &&
-                         !has_var_flag(cps.context, car(cps.functions).name, vflag_escapes);
+                         !has_var_flag(cps.context, car(cps.functions).name, vflag_escapes) &&
+                         !assigned(cps.context, op->t->name);
   if (self_tail) {
     const Symbol* name = varref_to_name(op->t);
     const Address a = lexical_address(name, 0, env);
@@ -163,7 +171,9 @@ const Insn* c_call(Cps& cps, bool tail, Node* node, const Lenv* env, const Cont*
   }
   const CallGenerator gen = tail ? gen_tail : gen_invoke;
   Maybe<const Symbol*> callee;
-  if (op->is(NodeKind::Varref) && has_var_flag(cps.context, op->t->name, vflag_function)) callee = op->t->name;
+  if (op->is(NodeKind::Varref) && has_var_flag(cps.context, op->t->name, vflag_function) &&
+      !assigned(cps.context, op->t->name))
+    callee = op->t->name;
   auto make_call = [&](std::int64_t a) {
     const RegList free = a >= 0 ? cons(a, k_free(k)) : k_free(k);
     const Cont* op_k = cps.cont(free, [&](std::int64_t f) { return gen(cps, callee, f, a, k); });
