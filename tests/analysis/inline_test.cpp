@@ -118,6 +118,40 @@ TEST(Inline, AnAliasCallCountsAndMultipliesUnderItsOwnName) {
   EXPECT_EQ(inliner.get_fun_calls(intern("g"), 1), 1);
 }
 
+// A fix init is only the first value of an assigned name: a call through such a name, or through an
+// alias chain with an assigned link, stays a call, while the same trees without the assignment inline.
+TEST(Inline, AnAssignedNameIsNoAliasNorItsFirstFunction) {
+  struct Case {
+    std::string text;
+    const char* name;
+    int calls_left;
+  };
+  const std::string id = "(function id (x) x)", seven = "(function seven (x) 7)";
+  const Case cases[] = {
+      {"(fix (id seven kept) (" + id + " " + seven + " id) (set! kept seven) (kept 1))", "kept", 1},
+      {"(fix (id seven kept) (" + id + " " + seven + " id) (kept 1))", "kept", 0},
+      // Assigned inside a function that the body calls.
+      {"(fix (id seven kept change) (" + id + " " + seven + " id (function change () (set! kept seven)))"
+       " (change) (kept 1))", "kept", 1},
+      // The function bound to the name is its first value too.
+      {"(fix (seven kept) (" + seven + " (function kept (x) x)) (set! kept seven) (kept 1))", "kept", 1},
+      // A chain whose middle link is assigned, and one whose end is.
+      {"(fix (id seven b c) (" + id + " " + seven + " id b) (set! b seven) (c 1))", "c", 1},
+      {"(fix (id seven b c) (" + id + " " + seven + " id b) (c 1))", "c", 0},
+      {"(fix (id seven b c) (" + id + " " + seven + " id b) (set! id seven) (c 1))", "c", 1},
+      // An assigned name inside a copy: its renamed binder counts the copy's assignment.
+      {"(fix (id seven f) (" + id + " " + seven +
+       " (function f () (fix (k) (id) (set! k seven) (k 1)))) (f))", "k_i0", 1},
+  };
+  for (const Case& c : cases) {
+    OptimRun r;
+    Node* tree = counted(c.text, r.context);
+    escape_analysis(tree, r.context);
+    Node* out = inline_functions(tree, r.context);
+    EXPECT_EQ(calls_of(out, c.name), c.calls_left) << c.text << "\n" << shape(out);
+  }
+}
+
 TEST(Inline, WithoutMultiplierTheOnceCalledLargeFunctionIsCopied) {
   OptimRun r;
   Node* tree = counted("(fix (f g) ((function f (x) (g x)) (function g (y) (y y y y y y y y y y y))) (f 1))",

@@ -216,6 +216,21 @@ TEST(Compile, SelfTailCallsOfLocalFunctions) {
             "env 1 -> 0 ()\nlit 1 -> 1 (0)\nstor 1 1 0 0 -> 0 ()\nref 2 0 -> 1 (0)\ntail - 1 0\n");
 }
 
+// A function name that is assigned may hold another closure by the time of the call: every call of it,
+// a self tail call too, goes through the closure, never to the label.
+TEST(Compile, CallsOfAnAssignedFunctionNameGoThroughTheClosure) {
+  CpsRun run;
+  const Symbol* f = intern("f");
+  vars_get_var(run.context, f)->sets = 1;
+  EXPECT_EQ(run.program("(f)"), "ref -1 0 -> 0 ()\ntail - 0 -1\n");
+  EXPECT_EQ(run.program("(g)"), "ref -1 1 -> 0 ()\ntail g 0 -1\n");
+  const Lenv* body = lenv_rib(CpsRun::names({"n"}), run.top);
+  add_var(intern("n"), run.context);
+  run.cps.functions = cons(CurrentFunction{f, CpsRun::names({"n"}), body}, run.cps.functions);
+  EXPECT_EQ(run.compiled(true, self_call(run, "(f 1)"), body, run.tail_k()),
+            "env 1 -> 0 ()\nlit 1 -> 1 (0)\nstor 1 1 0 0 -> 0 ()\nref -1 0 -> 1 (0)\ntail - 1 0\n");
+}
+
 TEST(Compile, CallFailures) {
   CpsRun run;
   Node* empty = make_node(node_call(), nullptr);
