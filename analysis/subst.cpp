@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 #include "core/depth_guard.h"
 
@@ -40,8 +41,17 @@ bool is_target(const Symbol* s, Renamings renamings) {
   return false;
 }
 
+// The names some varset in the tree assigns.
+void collect_assigned(const Node* node, std::unordered_set<const Symbol*>& out) {
+  DepthGuard guard;
+  if (node->is(NodeKind::Varset)) out.insert(node->t->name);
+  for (const Node* sub : each(node->subs)) collect_assigned(sub, out);
+}
+
 class Eliminator {
  public:
+  explicit Eliminator(std::unordered_set<const Symbol*> assigned) : assigned_(std::move(assigned)) {}
+
   Node* walk(Node* node, Renamings renamings) {
     DepthGuard guard;
     const NodeT* t = node->t;
@@ -63,8 +73,10 @@ class Eliminator {
       case NodeKind::Let:
         return walk_let(node, renamings);
       case NodeKind::Subst: {
-        Renamings inner = cons(Pair<const Symbol*, const Symbol*>{t->name, lookup(t->to, renamings)}, renamings);
+        const Symbol* target = lookup(t->to, renamings);
+        Renamings inner = cons(Pair<const Symbol*, const Symbol*>{t->name, target}, renamings);
         if (!node->subs) return node;
+        if (assigned_.count(t->name) || assigned_.count(target)) return bind(node, target, renamings);
         return walk(node->subs->head, inner);
       }
       case NodeKind::Varref:
@@ -149,8 +161,21 @@ class Eliminator {
     return node;
   }
 
+  // An alias would let an assignment of either name change the other: when one is assigned, the name
+  // is bound by a let to the target's value at the substitution instead.
+  Node* bind(Node* node, const Symbol* target, Renamings renamings) {
+    Node* init = make_node(node_varref(target), nullptr);
+    Node* let = node_let(cons(node->t->name, List<const Symbol*>{nullptr}), cons(init, NodeList{nullptr}),
+                         node->subs->head);
+    Node* out = walk_let(let, renamings);
+    // The target is resolved already: the let's walk must not rename it again.
+    init->t = node_varref(target);
+    return out;
+  }
+
   std::int64_t serial_ = 0;
   std::unordered_set<const Symbol*> fresh_;
+  const std::unordered_set<const Symbol*> assigned_;
 };
 
 }  // namespace
@@ -164,7 +189,9 @@ const Symbol* lookup(const Symbol* name, Renamings renamings) {
 }
 
 Node* subst_walk(Node* node, Renamings renamings) {
-  Eliminator e;
+  std::unordered_set<const Symbol*> assigned;
+  collect_assigned(node, assigned);
+  Eliminator e(std::move(assigned));
   return e.walk(node, renamings);
 }
 

@@ -1,5 +1,6 @@
 // Substitution elimination: every subst node (from, to) goes, its body in its place, and the references
-// and assignments it covers name the target instead.
+// and assignments it covers name the target instead; where the tree assigns from or the target, a let
+// binds from to the target's value in its place.
 #pragma once
 #include "nodes/node.h"
 

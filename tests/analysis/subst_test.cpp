@@ -28,7 +28,6 @@ TEST(Subst, ReferencesNameTheTarget) {
       // A let drops the pairs of its names in all its subs, its own inits too.
       {"(let_subst (a m1) (let-splat ((a a)) a))", "3:let(a)[0:a 2:seq[1:a]]"},
       {"(let_subst (a m1) (letrec ((a a)) a))", "3:fix(a)[0:a 2:seq[1:a]]"},
-      {"(let_subst (a m1) (set! a 1))", "1:set! m1[0:'1]"},
       {"(let_subst (a m1) (let_subst (b m2) (g a b)))", "3:call[0:g 1:m1 2:m2]"},
       // The function's own name shadows nothing and is not replaced.
       {"(let_subst (a m1) (function a () a))", "2:fn a()[1:seq[0:m1]]"},
@@ -58,6 +57,28 @@ TEST(Subst, BindersOfTheTargetDoNotCapture) {
        "11:let(x[1])[0:'1 10:seq[8:let(x[2])[1:'2 7:seq[6:call[2:f 3:x 4:x[1] 5:x[2]]]]]]"},
       // The binder that rebinds the substitution's own name drops the pair; nothing to rename.
       {"(let_subst (a m1) (let-splat ((a 1) (m1 2)) a))", "4:let(a m1)[0:'1 1:'2 3:seq[2:a]]"},
+  };
+  for (const auto& [text, expected] : cases) {
+    NodeRun run;
+    EXPECT_EQ(shape(subst_elimination(convert(text))), expected) << text;
+  }
+}
+
+// Where the name or its target is assigned somewhere in the tree, an alias would let the assignment
+// of one change the other: a let binds the name to the target's value at the substitution instead.
+TEST(Subst, AnAssignedNameOrTargetIsBoundNotAliased) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(let_subst (a m1) (set! a 1))", "4:let(a)[3:m1 1:set! a[0:'1]]"},
+      {"(let_subst (a x) (begin (set! x 5) a))", "6:let(a)[5:x 3:seq[1:set! x[0:'5] 2:a]]"},
+      // An assignment anywhere counts, also outside the substitution.
+      {"(begin (set! x 5) (let_subst (a x) a))", "4:seq[1:set! x[0:'5] 6:let(a)[5:x 2:a]]"},
+      // The outer alias is a let, so the inner one names its variable; an unrelated assignment changes
+      // nothing.
+      {"(let_subst (a b) (let_subst (c a) (begin (set! b 1) c)))", "7:let(a)[6:b 3:seq[1:set! b[0:'1] 2:a]]"},
+      {"(let_subst (a b) (let_subst (c a) (begin (set! y 1) c)))", "3:seq[1:set! y[0:'1] 2:b]"},
+      // The let is an ordinary binding: a binder of the old target further in captures nothing.
+      {"(let_subst (a m1) (begin (set! a 1) (let-splat ((m1 5)) a)))",
+       "9:let(a)[8:m1 6:seq[1:set! a[0:'1] 5:let(m1)[2:'5 4:seq[3:a]]]]"},
   };
   for (const auto& [text, expected] : cases) {
     NodeRun run;
