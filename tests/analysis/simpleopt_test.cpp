@@ -2,19 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "analysis/simpleopt.h"
+#include "tests/support/lists.h"
 #include "tests/support/node_run.h"
 
 namespace ombrel {
 namespace {
 
+using test::names;
 using test::NodeRun;
 using test::shape;
 
-List<const Symbol*> names(std::initializer_list<const char*> l) {
-  ListBuilder<const Symbol*> b;
-  for (const char* s : l) b.push(intern(s));
-  return b.finish();
-}
 NodeList nodes(std::initializer_list<Node*> l) { return list_from(std::vector<Node*>(l)); }
 
 Node* V(const char* name) { return make_node(node_varref(intern(name)), nullptr); }

@@ -11,16 +11,15 @@
 #include "nodes/node.h"
 #include "state/context.h"
 #include "state/globals.h"
+#include "tests/support/lists.h"
 #include "tests/support/outcome.h"
+#include "tests/support/run_state.h"
 #include "tests/types/type_fixture.h"
 #include "types/type.h"
 
 namespace ombrel::test {
 
-struct InferRun {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
+struct InferRun : NodeRun {
   Context context;
 };
 
@@ -29,11 +28,7 @@ inline NodeList nodes_of(std::initializer_list<Node*> ns) {
   for (Node* n : ns) b.push(n);
   return b.finish();
 }
-inline List<const Symbol*> names_of(std::initializer_list<std::string_view> ns) {
-  ListBuilder<const Symbol*> b;
-  for (std::string_view n : ns) b.push(intern(n));
-  return b.finish();
-}
+inline List<const Symbol*> names_of(std::initializer_list<std::string_view> ns) { return names(ns); }
 
 inline Node* lit(std::int64_t n) { return make_node(node_literal(literal_int(n)), nullptr); }
 inline Node* str(std::string_view s) { return make_node(node_literal(literal_string(s)), nullptr); }
