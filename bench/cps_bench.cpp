@@ -5,14 +5,12 @@
 // root: ./build/bench/cps_bench
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "backend/backend_globals.h"
 #include "backend/constants.h"
 #include "backend/sections.h"
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "driver/pipeline.h"
 #include "front/reader.h"
@@ -25,8 +23,7 @@ namespace {
 
 std::string program(int functions) {
   // The macro prelude first, as the driver puts it; run from the project root.
-  std::ifstream prelude("self/selfmac.scm");
-  std::string s((std::istreambuf_iterator<char>(prelude)), std::istreambuf_iterator<char>());
+  std::string s = bench::file_text("self/selfmac.scm");
   s +=
       "(datatype shape (:dot) (:box int))\n"
       "(define (zero? n) (%%cexp (int -> bool) \"%0==0\" n))\n"
@@ -46,9 +43,7 @@ std::string program(int functions) {
 void convert_text(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     on_big_stack([&] {
-      Session session;
-      Globals globals(0, nullptr);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run;
       BackendGlobals backend;
       Console console;
       console.capture();
@@ -60,10 +55,7 @@ void convert_text(benchmark::State& state, const std::string& text) {
         emit_constructed(out, context);
         emit_register_declarations(out, context);
       });
-      if (console.captured().find("Runtime Error") != std::string::npos) {
-        std::fputs(console.captured().substr(console.captured().size() > 600 ? console.captured().size() - 600 : 0).c_str(), stderr);
-        state.SkipWithError("the program did not convert");
-      }
+      bench::skip_on_fatal(state, console, "the program did not convert");
       return 0;
     });
   }
