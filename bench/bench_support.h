@@ -23,6 +23,18 @@ inline std::string file_text(const char* path) {
   return s.str();
 }
 
+// Definitions the generated programs build on: zero?, dec and an f0 that the first function calls.
+inline std::string counting_helpers() {
+  return "(define (zero? n) (%%cexp (int -> bool) \"%0==0\" n))\n"
+         "(define (dec n) (%%cexp (int -> int) \"%0-1\" n))\n"
+         "(define (f0 x) x)\n";
+}
+
+// A self-tail-recursive loop named loop<n>: counts its first argument down to zero.
+inline std::string counting_loop(const std::string& n) {
+  return "(define (loop" + n + " n acc) (if (zero? n) acc (loop" + n + " (dec n) acc)))\n";
+}
+
 // A session, the globals of a command line (none by default) and the base types.
 struct BenchRun {
   explicit BenchRun(int argc = 0, const char* const* argv = nullptr) : globals(argc, argv) {}

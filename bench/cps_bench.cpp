@@ -24,14 +24,11 @@ namespace {
 std::string program(int functions) {
   // The macro prelude first, as the driver puts it; run from the project root.
   std::string s = bench::file_text("self/selfmac.scm");
-  s +=
-      "(datatype shape (:dot) (:box int))\n"
-      "(define (zero? n) (%%cexp (int -> bool) \"%0==0\" n))\n"
-      "(define (dec n) (%%cexp (int -> int) \"%0-1\" n))\n"
-      "(define (f0 x) x)\n";
+  s += "(datatype shape (:dot) (:box int))\n";
+  s += bench::counting_helpers();
   for (int i = 1; i <= functions; ++i) {
     const std::string n = std::to_string(i), p = std::to_string(i - 1);
-    s += "(define (loop" + n + " n acc) (if (zero? n) acc (loop" + n + " (dec n) acc)))\n";
+    s += bench::counting_loop(n);
     s += "(define (k" + n + " s) (begin \"s" + n + "\" 'sym" + n + " '#(\"v" + n + "\" \"w" + n +
          "\") (vcase shape s ((:dot) 0) ((:box b) b))))\n";
     s += "(define (f" + n + " x) (let ((r {a=x b=" + n + "}) (q (k" + n + " (shape:box x)))) (let ((c (if (zero? x) (:red r.a) (if (zero? r.b) (:blue r.b) (:tag" +

@@ -18,13 +18,10 @@ namespace {
 std::string program(int functions) {
   // The macro prelude first, as the driver puts it; run from the project root.
   std::string s = bench::file_text("self/selfmac.scm");
-  s +=
-      "(define (zero? n) (%%cexp (int -> bool) \"%0==0\" n))\n"
-      "(define (dec n) (%%cexp (int -> int) \"%0-1\" n))\n"
-      "(define (f0 x) x)\n";
+  s += bench::counting_helpers();
   for (int i = 1; i <= functions; ++i) {
     const std::string n = std::to_string(i), p = std::to_string(i - 1);
-    s += "(define (loop" + n + " n acc) (if (zero? n) acc (loop" + n + " (dec n) acc)))\n";
+    s += bench::counting_loop(n);
     s += "(define (f" + n + " x) (let ((r {a=x b=" + n + "})) (let ((c (if (zero? x) (:red r.a) (if (zero? r.b) (:blue r.b) (:tag" +
          n + "))))) (vcase c ((:red v) (f" + p + " v)) ((:blue w) (loop" + n + " w w)) ((:tag" + n + ") 0)))))\n";
   }
