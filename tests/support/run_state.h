@@ -1,5 +1,5 @@
-// The start-up most tests of the middle passes need: a session, the run's globals (no command line) and
-// the base types over the globals' type-variable counter.
+// The start-up most tests of the middle passes need: a session, the run's globals (of no command line
+// unless one is given) and the base types over the globals' type-variable counter.
 #pragma once
 #include "core/run.h"
 #include "state/globals.h"
@@ -8,8 +8,9 @@
 namespace ombrel::test {
 
 struct NodeRun {
+  explicit NodeRun(int argc = 0, const char* const* argv = nullptr) : globals(argc, argv) {}
   Session session;
-  Globals globals{0, nullptr};
+  Globals globals;
   TypeGlobals types{globals.tvar_counter};
 };
 
