@@ -130,7 +130,12 @@ const Cont* emit_cexp(Emitter& e, const Insn* insn) {
   return insn->k;
 }
 
-void emit_branches(Emitter& e, const Insn* then, const Insn* else_) {
+// "if ZOLT_IS_TRUE(condition) {", then the two streams one level in, "} else {" between them.
+void emit_if(Emitter& e, std::string_view condition, const Insn* then, const Insn* else_) {
+  std::string line = "if ZOLT_IS_TRUE(";
+  line += condition;
+  line += ") {";
+  e.out.write_string(line);
   e.out.indent();
   emit(e, then);
   e.out.dedent();
@@ -142,11 +147,9 @@ void emit_branches(Emitter& e, const Insn* then, const Insn* else_) {
 }
 
 const Cont* emit_test(Emitter& e, const Insn* insn) {
-  std::string line = "if ZOLT_IS_TRUE(";
-  append_reg(line, insn->reg);
-  line += ") {";
-  e.out.write_string(line);
-  emit_branches(e, insn->then, insn->else_);
+  std::string reg;
+  append_reg(reg, insn->reg);
+  emit_if(e, reg, insn->then, insn->else_);
   return insn->k;
 }
 
@@ -154,11 +157,7 @@ const Cont* emit_testcexp(Emitter& e, const Insn* insn) {
   if (!arrow_signature_p(insn->sig)) error(kImpossible);
   const std::string_view condition =
       wrap_out(insn->sig->args->head, cexp_body(insn->sig, insn->template_, insn->regs));
-  std::string line = "if ZOLT_IS_TRUE(";
-  line += condition;
-  line += ") {";
-  e.out.write_string(line);
-  emit_branches(e, insn->then, insn->else_);
+  emit_if(e, condition, insn->then, insn->else_);
   return insn->k;
 }
 
@@ -176,6 +175,13 @@ const Cont* emit_jmp(Emitter& e, const Insn* insn) {
 
 // ---- Closures, variables and environments ----
 
+// "label:" on a line of its own.
+void write_label(Emitter& e, std::string_view label) {
+  std::string line(label);
+  line += ":";
+  e.out.write_string(line);
+}
+
 const Cont* emit_close(Emitter& e, const Insn* insn) {
   const std::int64_t t = k_target(insn->k);
   const std::string_view f = gen_function_label(insn->name);
@@ -187,17 +193,13 @@ const Cont* emit_close(Emitter& e, const Insn* insn) {
   line += l;
   line += ";";
   e.out.write_string(line);
-  line = f;
-  line += ":";
-  e.out.write_string(line);
+  write_label(e, f);
   e.out.indent();
   if (vars_get_var(e.context, insn->name)->flags & (std::int64_t{1} << vflag_allocates))
     e.out.write_string("check_heap (0);");
   emit(e, insn->body);
   e.out.dedent();
-  line = l;
-  line += ":";
-  e.out.write_string(line);
+  write_label(e, l);
   // Nobody reads a dead closure: the definition stays, the object is not made.
   if (t >= 0) {
     line.clear();
@@ -371,9 +373,7 @@ const Cont* emit_invoke(Emitter& e, const Insn* insn) {
 
   e.out.write_string(gen_call_line(insn->callee, insn->fn, insn->args));
 
-  line = l;
-  line += ":";
-  e.out.write_string(line);
+  write_label(e, l);
 
   line.clear();
   j = 0;

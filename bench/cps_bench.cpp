@@ -5,14 +5,12 @@
 // root: ./build/bench/cps_bench
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "backend/backend_globals.h"
 #include "backend/constants.h"
 #include "backend/sections.h"
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "driver/pipeline.h"
 #include "front/reader.h"
@@ -25,16 +23,12 @@ namespace {
 
 std::string program(int functions) {
   // The macro prelude first, as the driver puts it; run from the project root.
-  std::ifstream prelude("self/selfmac.scm");
-  std::string s((std::istreambuf_iterator<char>(prelude)), std::istreambuf_iterator<char>());
-  s +=
-      "(datatype shape (:dot) (:box int))\n"
-      "(define (zero? n) (%%cexp (int -> bool) \"%0==0\" n))\n"
-      "(define (dec n) (%%cexp (int -> int) \"%0-1\" n))\n"
-      "(define (f0 x) x)\n";
+  std::string s = bench::file_text("self/selfmac.scm");
+  s += "(datatype shape (:dot) (:box int))\n";
+  s += bench::counting_helpers();
   for (int i = 1; i <= functions; ++i) {
     const std::string n = std::to_string(i), p = std::to_string(i - 1);
-    s += "(define (loop" + n + " n acc) (if (zero? n) acc (loop" + n + " (dec n) acc)))\n";
+    s += bench::counting_loop(n);
     s += "(define (k" + n + " s) (begin \"s" + n + "\" 'sym" + n + " '#(\"v" + n + "\" \"w" + n +
          "\") (vcase shape s ((:dot) 0) ((:box b) b))))\n";
     s += "(define (f" + n + " x) (let ((r {a=x b=" + n + "}) (q (k" + n + " (shape:box x)))) (let ((c (if (zero? x) (:red r.a) (if (zero? r.b) (:blue r.b) (:tag" +
@@ -46,9 +40,7 @@ std::string program(int functions) {
 void convert_text(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     on_big_stack([&] {
-      Session session;
-      Globals globals(0, nullptr);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run;
       BackendGlobals backend;
       Console console;
       console.capture();
@@ -60,10 +52,7 @@ void convert_text(benchmark::State& state, const std::string& text) {
         emit_constructed(out, context);
         emit_register_declarations(out, context);
       });
-      if (console.captured().find("Runtime Error") != std::string::npos) {
-        std::fputs(console.captured().substr(console.captured().size() > 600 ? console.captured().size() - 600 : 0).c_str(), stderr);
-        state.SkipWithError("the program did not convert");
-      }
+      bench::skip_on_fatal(state, console, "the program did not convert");
       return 0;
     });
   }

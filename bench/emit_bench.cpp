@@ -41,18 +41,23 @@ const Insn* program(Context& context, std::int64_t functions) {
   return insn_env(functions, K(0, insn_push(0, K(-1, insn))));
 }
 
+// What the emitter reads besides the tree: the base types, the backend's globals, the variable records.
+struct EmitRun {
+  Session session;
+  Counter tvars{0};
+  TypeGlobals types{tvars};
+  BackendGlobals backend;
+  Context context;
+};
+
 void BM_Emit(benchmark::State& state) {
   const std::int64_t instructions = state.range(0);
   on_big_stack([&] {
-    Session session;
-    Counter tvars{0};
-    TypeGlobals types{tvars};
-    BackendGlobals backend;
-    Context context;
-    const Insn* root = program(context, instructions / 20);
+    EmitRun run;
+    const Insn* root = program(run.context, instructions / 20);
     for (auto _ : state) {
       OutputFile out("/dev/null");
-      emit_program(out, context, root);
+      emit_program(out, run.context, root);
       out.close_file();
     }
     return 0;
@@ -75,16 +80,12 @@ class Direct final : public LineWriter {
 void BM_EmitUnbuffered(benchmark::State& state) {
   const std::int64_t instructions = state.range(0);
   on_big_stack([&] {
-    Session session;
-    Counter tvars{0};
-    TypeGlobals types{tvars};
-    BackendGlobals backend;
-    Context context;
-    const Insn* root = program(context, instructions / 20);
+    EmitRun run;
+    const Insn* root = program(run.context, instructions / 20);
     for (auto _ : state) {
       OutputFile out("/dev/null");
       Direct lines(out);
-      Emitter e{lines, context};
+      Emitter e{lines, run.context};
       emit(e, root);
       out.close_file();
     }

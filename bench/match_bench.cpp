@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "core/fatal.h"
 #include "core/run.h"
@@ -62,9 +63,7 @@ void transform_text(benchmark::State& state, const std::string& text) {
   std::string failure;
   for (auto _ : state) {
     on_big_stack([&] {
-      Session session;
-      Globals globals(1, kArgs);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run(1, kArgs);
       Console console;
       console.capture();
       Context context;

@@ -5,14 +5,13 @@
 // Run: ./build/bench/nodes_bench
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "analysis/graph.h"
 #include "analysis/rename.h"
 #include "analysis/round.h"
 #include "analysis/subst.h"
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "front/reader.h"
 #include "front/transformer.h"
@@ -24,15 +23,8 @@
 namespace ombrel {
 namespace {
 
-std::string prelude() {
-  std::ifstream in(OMBREL_PRELUDE_PATH);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string wide_program(int definitions) {
-  std::string s = prelude();
+  std::string s = bench::file_text(OMBREL_PRELUDE_PATH);
   for (int i = 0; i < definitions; ++i) {
     const std::string n = std::to_string(i);
     const std::string prev = std::to_string(i > 0 ? i - 1 : 0);
@@ -48,10 +40,8 @@ void BM_NodePassesWideProgram(benchmark::State& state) {
   for (auto _ : state) {
     on_big_stack([&] {
       state.PauseTiming();
-      Session session;
       static const char* const argv[] = {"ombrelc", "bench.scm"};
-      Globals globals(2, argv);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run(2, argv);
       Context context;
       Console console;
       console.capture();

@@ -3,11 +3,9 @@
 // self-tail-recursive loop. Compare the n and 10n rows. Run from the project root: ./build/bench/prims_bench
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "driver/pipeline.h"
 #include "front/reader.h"
@@ -19,15 +17,11 @@ namespace {
 
 std::string program(int functions) {
   // The macro prelude first, as the driver puts it; run from the project root.
-  std::ifstream prelude("self/selfmac.scm");
-  std::string s((std::istreambuf_iterator<char>(prelude)), std::istreambuf_iterator<char>());
-  s +=
-      "(define (zero? n) (%%cexp (int -> bool) \"%0==0\" n))\n"
-      "(define (dec n) (%%cexp (int -> int) \"%0-1\" n))\n"
-      "(define (f0 x) x)\n";
+  std::string s = bench::file_text("self/selfmac.scm");
+  s += bench::counting_helpers();
   for (int i = 1; i <= functions; ++i) {
     const std::string n = std::to_string(i), p = std::to_string(i - 1);
-    s += "(define (loop" + n + " n acc) (if (zero? n) acc (loop" + n + " (dec n) acc)))\n";
+    s += bench::counting_loop(n);
     s += "(define (f" + n + " x) (let ((r {a=x b=" + n + "})) (let ((c (if (zero? x) (:red r.a) (if (zero? r.b) (:blue r.b) (:tag" +
          n + "))))) (vcase c ((:red v) (f" + p + " v)) ((:blue w) (loop" + n + " w w)) ((:tag" + n + ") 0)))))\n";
   }
@@ -37,9 +31,7 @@ std::string program(int functions) {
 void type_text(benchmark::State& state, const std::string& text) {
   for (auto _ : state) {
     on_big_stack([&] {
-      Session session;
-      Globals globals(0, nullptr);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run;
       Console console;
       console.capture();
       Context context;
@@ -49,10 +41,7 @@ void type_text(benchmark::State& state, const std::string& text) {
         const Sexp* forms = sexp_list(read_string(c, text));
         run_pipeline(c, context, make_special_form_table(), forms, passes);
       });
-      if (console.captured().find("Runtime Error") != std::string::npos) {
-        std::fputs(console.captured().substr(console.captured().size() > 600 ? console.captured().size() - 600 : 0).c_str(), stderr);
-        state.SkipWithError("the program did not type");
-      }
+      bench::skip_on_fatal(state, console, "the program did not type");
       return 0;
     });
   }

@@ -8,6 +8,7 @@
 #include "analysis/rename.h"
 #include "analysis/round.h"
 #include "analysis/subst.h"
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "driver/pipeline.h"
 #include "front/reader.h"
@@ -38,9 +39,7 @@ void BM_TwoRounds(benchmark::State& state) {
   for (auto _ : state) {
     on_big_stack([&] {
       state.PauseTiming();
-      Session session;
-      Globals globals(0, nullptr);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run;
       Console console;
       console.capture();
       Context context;

@@ -3,10 +3,9 @@
 // times the definitions should take about ten times as long. Run: ./build/bench/transform_bench
 #include <benchmark/benchmark.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "front/reader.h"
 #include "front/transformer.h"
@@ -17,15 +16,8 @@
 namespace ombrel {
 namespace {
 
-std::string prelude() {
-  std::ifstream in(OMBREL_PRELUDE_PATH);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string wide_program(int definitions) {
-  std::string s = prelude() + "(datatype shape (:circle int) (:rect int int))\n";
+  std::string s = bench::file_text(OMBREL_PRELUDE_PATH) + "(datatype shape (:circle int) (:rect int int))\n";
   for (int i = 0; i < definitions; ++i) {
     std::string n = std::to_string(i);
     s += "(define (f" + n + " s k)\n  (let ((a (lambda (x) {v=x w=k})))\n    (cond ((< k " + n +
@@ -39,10 +31,8 @@ void BM_TransformWideProgram(benchmark::State& state) {
   for (auto _ : state) {
     on_big_stack([&] {
       state.PauseTiming();
-      Session session;
       static const char* const argv[] = {"ombrelc", "bench.scm"};
-      Globals globals(2, argv);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run(2, argv);
       Context context;
       Console console;
       console.capture();

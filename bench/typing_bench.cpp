@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "bench/bench_support.h"
 #include "core/entry.h"
 #include "driver/pipeline.h"
 #include "front/reader.h"
@@ -33,9 +34,7 @@ void run_stretch(benchmark::State& state, bool typing) {
   const std::string text = program(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     on_big_stack([&] {
-      Session session;
-      Globals globals(0, nullptr);
-      TypeGlobals types(globals.tvar_counter);
+      bench::BenchRun run;
       Context context;
       Console console;
       console.capture();

@@ -2,25 +2,21 @@
 #include <gtest/gtest.h>
 
 #include "analysis/simpleopt.h"
+#include "tests/support/node_build.h"
 #include "tests/support/node_run.h"
 
 namespace ombrel {
 namespace {
 
 using test::NodeRun;
+using test::nodes_of;
 using test::shape;
 
-List<const Symbol*> names(std::initializer_list<const char*> l) {
-  ListBuilder<const Symbol*> b;
-  for (const char* s : l) b.push(intern(s));
-  return b.finish();
-}
-NodeList nodes(std::initializer_list<Node*> l) { return list_from(std::vector<Node*>(l)); }
-
-Node* V(const char* name) { return make_node(node_varref(intern(name)), nullptr); }
-Node* L(std::initializer_list<const char*> n, std::initializer_list<Node*> subs) { return make_node(node_let(names(n)), nodes(subs)); }
-Node* F(std::initializer_list<const char*> n, std::initializer_list<Node*> subs) { return make_node(node_fix(names(n)), nodes(subs)); }
-Node* S(std::initializer_list<Node*> subs) { return make_node(node_sequence(), nodes(subs)); }
+// The rules' trees by their short names: a reference, a let, a fix, a sequence.
+constexpr auto& V = test::ref;
+constexpr auto& L = test::let;
+constexpr auto& F = test::fix;
+constexpr auto& S = test::seq;
 Node* If(Node* test, Node* a, Node* b) { return node_if(test, a, b); }
 Node* Lit(const Literal* v) { return make_node(node_literal(v), nullptr); }
 
@@ -123,7 +119,7 @@ TEST(SimpleOpt, WhatStays) {
       {[] { return If(Lit(literal_constructor(intern("maybe"), sym::true_, nullptr)), V("T"), V("E")); },
        "if['(maybe:true) T E]", "simpleopt: 0\n"},
       {[] { return If(V("c"), V("T"), V("E")); }, "if[c T E]", "simpleopt: 0\n"},
-      {[] { return make_node(node_conditional(), nodes({Lit(literal_bool(true)), V("T")})); }, "if['(bool:true) T]",
+      {[] { return make_node(node_conditional(), nodes_of({Lit(literal_bool(true)), V("T")})); }, "if['(bool:true) T]",
        "simpleopt: 0\n"},
       {[] { return S({}); }, "seq", "simpleopt: 0\n"},
       {[] { return S({S({})}); }, "seq", "simpleopt: 1\nsimpleopt: 0\n"},
@@ -144,7 +140,7 @@ TEST(SimpleOpt, KeptNodesKeepTheirFieldsAndSharedSubtreesCountPerVisit) {
   NodeRun run;
   Node* y = V("Y");
   Node* shared = S({y});
-  Node* call = make_node(node_call(), nodes({V("f"), shared, shared}));
+  Node* call = make_node(node_call(), nodes_of({V("f"), shared, shared}));
   call->flags = 4;
   Outcome o = optimise(call);
   EXPECT_EQ(o.root, call);

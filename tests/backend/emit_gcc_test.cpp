@@ -18,6 +18,7 @@
 #include "tests/backend/constant_tables.h"
 #include "tests/backend/insn_build.h"
 #include "tests/driver/run_dir.h"
+#include "tests/support/emit_run.h"
 #include "tests/support/outcome.h"
 
 namespace ombrel {
@@ -30,7 +31,7 @@ struct Ran {
   int status;  // the exit status, or 128 + the signal
 };
 
-class EmitGcc : public ::testing::Test {
+class EmitGcc : public ::testing::Test, protected test::EmitRun {
  protected:
   Ran build_and_run(const Insn* root, std::int64_t nregs) {
     RunDir dir({.template_links = true, .prelude = false});
@@ -68,15 +69,6 @@ class EmitGcc : public ::testing::Test {
     ran.err = dir.read("err.txt");
     return ran;
   }
-  void function(std::string_view name, bool allocates) {
-    add_var(intern(name), context);
-    if (allocates) vars_set_flag_bang(context, intern(name), vflag_allocates);
-  }
-  Session session;
-  Counter tvar_counter{0};
-  TypeGlobals types{tvar_counter};
-  BackendGlobals backend;
-  Context context;
   const Maybe<const Symbol*> unknown;
 };
 

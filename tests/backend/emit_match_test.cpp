@@ -5,10 +5,13 @@
 #include "core/run.h"
 #include "tests/backend/constant_tables.h"
 #include "tests/backend/emit_recorder.h"
+#include "tests/support/lists.h"
 
 namespace ombrel {
 namespace {
 
+using test::names;
+using test::streams;
 using testing::declare;
 using testing::declare_prelude;
 using testing::emitted;
@@ -18,18 +21,6 @@ using testing::regs;
 
 // A stream that writes one recognisable line and ends: a return of register r.
 const Insn* ret(std::int64_t r) { return insn_ret(r); }
-
-List<const Symbol*> names(std::initializer_list<const char*> ns) {
-  ListBuilder<const Symbol*> b;
-  for (const char* n : ns) b.push(intern(n));
-  return b.finish();
-}
-
-InsnList streams(std::initializer_list<const Insn*> xs) {
-  ListBuilder<const Insn*> b;
-  for (const Insn* x : xs) b.push(x);
-  return b.finish();
-}
 
 TEST(EmitMove, Table) {
   Session session;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backend/emit.h"
+#include "tests/support/lists.h"
 #include "tests/support/outcome.h"
 
 namespace ombrel::testing {
@@ -41,11 +42,7 @@ inline Emitted emitted(Context& context, const Insn* insn, std::int64_t level = 
   return r;
 }
 
-inline RegList regs(std::initializer_list<std::int64_t> rs) {
-  ListBuilder<std::int64_t> b;
-  for (std::int64_t r : rs) b.push(r);
-  return b.finish();
-}
+using test::regs;
 
 // A continuation into `target` whose stream ends with a return of register 0.
 inline const Cont* into(std::int64_t target) { return cont_k(target, nullptr, insn_ret(0)); }

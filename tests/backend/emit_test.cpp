@@ -13,6 +13,7 @@
 #include "tests/backend/constant_tables.h"
 #include "tests/backend/insn_build.h"
 #include "tests/backend/written.h"
+#include "tests/support/emit_run.h"
 #include "tests/support/outcome.h"
 
 namespace ombrel {
@@ -32,7 +33,7 @@ class Recorder final : public LineWriter {
   Lines lines;
 };
 
-class Emit : public ::testing::Test {
+class Emit : public ::testing::Test, protected test::EmitRun {
  protected:
   // The stream's lines from level 1; the level must be back at 1 afterwards.
   Lines run(const Insn* insn) {
@@ -66,16 +67,6 @@ class Emit : public ::testing::Test {
   const Cont* K0(std::int64_t target, std::initializer_list<std::int64_t> free = {}) {
     return K(target, insn_ret(0), free);
   }
-  void function(std::string_view name, bool allocates) {
-    add_var(intern(name), context);
-    if (allocates) vars_set_flag_bang(context, intern(name), vflag_allocates);
-  }
-
-  Session session;
-  Counter tvar_counter{0};
-  TypeGlobals types{tvar_counter};
-  BackendGlobals backend;
-  Context context;
 };
 
 TEST_F(Emit, AStreamIsWrittenByOneCallAtOneLevel) {

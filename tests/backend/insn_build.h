@@ -10,15 +10,12 @@
 #include "core/sexp.h"
 #include "cps/insn.h"
 #include "nodes/node.h"
+#include "tests/support/lists.h"
 #include "types/type.h"
 
 namespace ombrel::testing {
 
-inline RegList regs(std::initializer_list<std::int64_t> rs) {
-  ListBuilder<std::int64_t> b;
-  for (std::int64_t r : rs) b.push(r);
-  return b.finish();
-}
+using test::regs;
 
 // cont:k {target, free, next}.
 inline const Cont* K(std::int64_t target, const Insn* next, std::initializer_list<std::int64_t> free = {}) {

@@ -9,6 +9,8 @@
 #include "state/globals.h"
 #include "tests/cps/insn_text.h"
 #include "tests/front/first_form.h"
+#include "tests/support/cps_run.h"
+#include "tests/support/lists.h"
 #include "tests/support/outcome.h"
 #include "nodes/node_report.h"
 #include "types/parse_type.h"
@@ -17,35 +19,17 @@ namespace ombrel {
 namespace {
 
 using test::insn_text;
+using test::names;
 using test::sx;
 using testing::fatal_text;
 using testing::outcome_of;
 
 // A conversion over trees made from core forms: every bound name has its variable record, and `top`.
-struct CpsRun {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
-  Context context;
-  Console console;
-  Cps cps{console, context};
-  // f and g: the top-level rib, as the first binding around a program makes it.
-  const Lenv* top = lenv_rib(names({"f", "g"}), lenv_empty());
-
+struct CpsRun : test::CpsBase {
   CpsRun() {
-    console.capture();
-    add_var(sym::top, context);
-    for (const char* n : {"f", "g"}) {
-      add_var(intern(n), context);
-      vars_set_flag_bang(context, intern(n), vflag_function);
-    }
+    for (const char* n : {"f", "g"}) vars_set_flag_bang(context, intern(n), vflag_function);
   }
 
-  static List<const Symbol*> names(std::initializer_list<const char*> ns) {
-    ListBuilder<const Symbol*> b;
-    for (const char* n : ns) b.push(intern(n));
-    return b.finish();
-  }
   Node* node(std::string_view text) {
     Node* n = walk(sx(text));
     add_vars(n, context);
@@ -166,7 +150,7 @@ TEST(Compile, Calls) {
   EXPECT_TRUE(run.allocates("top"));
   EXPECT_EQ(run.program("(g)"), "ref -1 1 -> 0 ()\ntail g 0 -1\n");
   // A closure held in a variable that names no function: no label to jump to.
-  const Lenv* local = lenv_rib(CpsRun::names({"h"}), run.top);
+  const Lenv* local = lenv_rib(names({"h"}), run.top);
   add_var(intern("h"), run.context);
   EXPECT_EQ(run.compiled(true, run.node("(h)"), local, run.tail_k()), "ref 0 0 -> 0 ()\ntail - 0 -1\n");
   EXPECT_EQ(run.compiled(false, run.node("(%%cexp (-> int) \"n\")"), run.top, k), "cexp ()->int ? \"n\" () -> 0 ()\nret 0\n");
@@ -182,12 +166,12 @@ Node* self_call(CpsRun& run, std::string_view text) {
 TEST(Compile, SelfTailCalls) {
   CpsRun run;
   const Symbol* f = intern("f");
-  const Lenv* body = lenv_rib(CpsRun::names({"n"}), run.top);
+  const Lenv* body = lenv_rib(names({"n"}), run.top);
   add_var(intern("n"), run.context);
-  run.cps.functions = cons(CurrentFunction{f, CpsRun::names({"n"}), body}, run.cps.functions);
+  run.cps.functions = cons(CurrentFunction{f, names({"n"}), body}, run.cps.functions);
   EXPECT_EQ(run.compiled(true, self_call(run, "(f 1)"), body, run.tail_k()), "lit 1 -> 0 ()\ntrcall -1 f (0)\n");
   // From inside a heap rib the top-level callee's tuple is not the current one: a general call.
-  const Lenv* in_let = lenv_rib(CpsRun::names({"t"}), lenv_fat(0, body));
+  const Lenv* in_let = lenv_rib(names({"t"}), lenv_fat(0, body));
   add_var(intern("t"), run.context);
   EXPECT_EQ(run.compiled(true, self_call(run, "(f 1)"), in_let, run.tail_k()),
             "env 1 -> 0 ()\nlit 1 -> 1 (0)\nstor 1 1 0 0 -> 0 ()\nref -1 0 -> 1 (0)\ntail f 1 0\n");
@@ -205,10 +189,10 @@ TEST(Compile, SelfTailCallsOfLocalFunctions) {
   const Symbol* loop = intern("loop");
   for (const char* n : {"loop", "i", "t", "inner"}) add_var(intern(n), run.context);
   // loop bound in an inner rib; its body under one more heap rib: the depth counts it.
-  const Lenv* outer = lenv_rib(CpsRun::names({"loop"}), run.top);
-  const Lenv* body = lenv_rib(CpsRun::names({"i"}), outer);
-  const Lenv* in_let = lenv_rib(CpsRun::names({"t"}), body);
-  run.cps.functions = cons(CurrentFunction{loop, CpsRun::names({"i"}), body}, run.cps.functions);
+  const Lenv* outer = lenv_rib(names({"loop"}), run.top);
+  const Lenv* body = lenv_rib(names({"i"}), outer);
+  const Lenv* in_let = lenv_rib(names({"t"}), body);
+  run.cps.functions = cons(CurrentFunction{loop, names({"i"}), body}, run.cps.functions);
   EXPECT_EQ(run.compiled(true, self_call(run, "(loop 1)"), in_let, run.tail_k()), "lit 1 -> 0 ()\ntrcall 2 loop (0)\n");
   // From a nested function the tuple is the enclosing activation's: a general call.
   run.cps.functions = cons(CurrentFunction{intern("inner"), nullptr, in_let}, run.cps.functions);
@@ -272,7 +256,7 @@ TEST(Compile, PrimitiveRewrites) {
   Node* get = run.node("(%raccess b r)");
   get->subs->head->type = written("{a=int b=char}");
   get->type = run.types.char_type;
-  const Lenv* env = lenv_rib(CpsRun::names({"r", "buf", "s"}), run.top);
+  const Lenv* env = lenv_rib(names({"r", "buf", "s"}), run.top);
   EXPECT_EQ(run.compiled(true, get, env, run.tail_k()), "ref 0 0 -> 0 ()\nprimop %record-get (b (a b)) char (0) -> 0 ()\nret 0\n");
   Node* set = run.node("(%rset b r 1)");
   set->subs->head->type = written("{b=int ...}");

@@ -16,43 +16,24 @@
 #include "tests/cps/insn_text.h"
 #include "tests/driver/run_dir.h"
 #include "tests/front/first_form.h"
+#include "tests/support/cps_run.h"
+#include "tests/support/lists.h"
 #include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
 
 using test::insn_text;
+using test::names;
+using test::regs;
 using test::sx;
 using testing::fatal_text;
 using testing::outcome_of;
 
-RegList regs(std::initializer_list<std::int64_t> rs) {
-  ListBuilder<std::int64_t> b;
-  for (std::int64_t r : rs) b.push(r);
-  return b.finish();
-}
-
-List<const Symbol*> names(std::initializer_list<const char*> ns) {
-  ListBuilder<const Symbol*> b;
-  for (const char* n : ns) b.push(intern(n));
-  return b.finish();
-}
-
 // Every bound name has its variable record, and `top`; f and g make the top-level rib; the datatypes
 // abc (three fieldless alternatives) and bool are declared.
-struct Half {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
-  Context context;
-  Console console;
-  Cps cps{console, context};
-  const Lenv* top = lenv_rib(names({"f", "g"}), lenv_empty());
-
+struct Half : test::CpsBase {
   Half() {
-    console.capture();
-    add_var(sym::top, context);
-    for (const char* n : {"f", "g"}) add_var(intern(n), context);
     declare_datatype(context, sx("(abc (:a) (:b) (:c))")->items);
     declare_datatype(context, sx("(bool (:true) (:false))")->items);
   }

@@ -5,19 +5,15 @@
 #include "core/run.h"
 #include "cps/insn.h"
 #include "state/context.h"
+#include "tests/support/lists.h"
 #include "tests/support/outcome.h"
 
 namespace ombrel {
 namespace {
 
+using test::regs;
 using testing::fatal_text;
 using testing::outcome_of;
-
-RegList regs(std::initializer_list<std::int64_t> rs) {
-  ListBuilder<std::int64_t> b;
-  for (std::int64_t r : rs) b.push(r);
-  return b.finish();
-}
 
 const Insn* ret_of(std::int64_t reg) { return insn_ret(reg); }
 

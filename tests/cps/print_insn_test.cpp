@@ -7,28 +7,15 @@
 #include "core/run.h"
 #include "cps/print_insn.h"
 #include "nodes/node.h"
+#include "tests/support/lists.h"
 #include "types/type.h"
 
 namespace ombrel {
 namespace {
 
-RegList regs(std::initializer_list<std::int64_t> rs) {
-  ListBuilder<std::int64_t> b;
-  for (std::int64_t r : rs) b.push(r);
-  return b.finish();
-}
-
-List<const Symbol*> names(std::initializer_list<const char*> ns) {
-  ListBuilder<const Symbol*> b;
-  for (const char* n : ns) b.push(intern(n));
-  return b.finish();
-}
-
-InsnList streams(std::initializer_list<const Insn*> xs) {
-  ListBuilder<const Insn*> b;
-  for (const Insn* x : xs) b.push(x);
-  return b.finish();
-}
+using test::names;
+using test::regs;
+using test::streams;
 
 std::string listing(const Insn* insn, int depth = 0) {
   Console c;

@@ -6,6 +6,7 @@
 #include "state/globals.h"
 #include "types/type.h"
 #include "tests/support/outcome.h"
+#include "tests/support/run_state.h"
 
 namespace ombrel {
 namespace {
@@ -24,11 +25,7 @@ std::string name_of(const Node* t) {
 }
 
 // What start-up makes: the driver's empty sequence node needs the node counter and the placeholder.
-struct RunState {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
-};
+using RunState = test::NodeRun;
 
 struct Seen {
   const Sexp* program = nullptr;

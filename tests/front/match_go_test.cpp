@@ -12,6 +12,7 @@
 #include "state/context.h"
 #include "state/globals.h"
 #include "tests/support/outcome.h"
+#include "tests/support/run_state.h"
 #include "types/type.h"
 
 namespace ombrel {
@@ -29,11 +30,9 @@ const Sexp* find_function(const Sexp* s, const Symbol* name) {
   return nullptr;
 }
 
-class MatchThroughGo : public ::testing::Test {
+class MatchThroughGo : public ::testing::Test, protected test::NodeRun {
  protected:
-  Session session;
-  Globals globals_{1, kArgs};
-  TypeGlobals types{globals_.tvar_counter};
+  MatchThroughGo() : NodeRun(1, kArgs) {}
   Context context;
   Console console;
 

@@ -25,6 +25,7 @@
 #include "state/globals.h"
 #include "types/infer.h"
 #include "types/type.h"
+#include "tests/fuzz/fuzz_input.h"
 
 using namespace ombrel;
 
@@ -44,41 +45,27 @@ const std::string& prelude() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  // As in the reader's target: include forms stay inside the fuzzer's working directory.
-  if (text.find("include") != std::string_view::npos &&
-      (text.find('/') != std::string_view::npos || text.find('\\') != std::string_view::npos))
-    return 0;
-  on_big_stack(
-      [&] {
-        Session session;
-        Console console;
-        console.capture();
-        std::string ticks;
-        return run_to_end(
-            console,
-            [&](Console& out) {
-              static const char* const argv[] = {"ombrelc", "fuzz.scm"};
-              Globals globals(2, argv);
-              TypeGlobals types(globals.tvar_counter);
-              Context context;
-              SexpList forms = read_string(out, text);
-              SexpList program = reverse(reverse(read_string(out, prelude())), forms);
-              const Sexp* core = transform_program(out, context, make_special_form_table(), sexp_list(program));
-              Node* tree = subst_elimination(walk(core));
-              rename_tree(tree);
-              tree = do_one_round(out, tree, context);
-              tree = do_one_round(out, tree, context);
-              leaf_search(tree);
-              // The listing grows with the square of the depth; small trees only.
-              if (tree->size < 20000) pp_node(out, tree);
-              build_dependency_graph(tree, context);
-              context.components = strongly_connected_components(context.dependency_graph);
-              out << to_printed_string(context.components);
-              type_program(out, context, tree, [](const Datatype* d, const Symbol* alt) { return d->get_alt_scheme(alt); });
-              if (tree->size < 20000) pp_node(out, tree);
-            },
-            &ticks);
-      },
-      std::size_t(512) << 20);
+  if (fuzz::include_may_escape(text)) return 0;
+  fuzz::run_input([&](Console& out) {
+    static const char* const argv[] = {"ombrelc", "fuzz.scm"};
+    Globals globals(2, argv);
+    TypeGlobals types(globals.tvar_counter);
+    Context context;
+    SexpList forms = read_string(out, text);
+    SexpList program = reverse(reverse(read_string(out, prelude())), forms);
+    const Sexp* core = transform_program(out, context, make_special_form_table(), sexp_list(program));
+    Node* tree = subst_elimination(walk(core));
+    rename_tree(tree);
+    tree = do_one_round(out, tree, context);
+    tree = do_one_round(out, tree, context);
+    leaf_search(tree);
+    // The listing grows with the square of the depth; small trees only.
+    if (tree->size < 20000) pp_node(out, tree);
+    build_dependency_graph(tree, context);
+    context.components = strongly_connected_components(context.dependency_graph);
+    out << to_printed_string(context.components);
+    type_program(out, context, tree, [](const Datatype* d, const Symbol* alt) { return d->get_alt_scheme(alt); });
+    if (tree->size < 20000) pp_node(out, tree);
+  });
   return 0;
 }

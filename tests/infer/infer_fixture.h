@@ -1,4 +1,4 @@
-// A run with what typing needs (globals, base types, a context) and small builders for nodes and rows.
+// A run with what typing needs (globals, base types, a context), a C-expression node builder and rows.
 #pragma once
 #include <initializer_list>
 #include <string>
@@ -11,46 +11,18 @@
 #include "nodes/node.h"
 #include "state/context.h"
 #include "state/globals.h"
+#include "tests/support/node_build.h"
 #include "tests/support/outcome.h"
+#include "tests/support/run_state.h"
 #include "tests/types/type_fixture.h"
 #include "types/type.h"
 
 namespace ombrel::test {
 
-struct InferRun {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
+struct InferRun : NodeRun {
   Context context;
 };
 
-inline NodeList nodes_of(std::initializer_list<Node*> ns) {
-  ListBuilder<Node*> b;
-  for (Node* n : ns) b.push(n);
-  return b.finish();
-}
-inline List<const Symbol*> names_of(std::initializer_list<std::string_view> ns) {
-  ListBuilder<const Symbol*> b;
-  for (std::string_view n : ns) b.push(intern(n));
-  return b.finish();
-}
-
-inline Node* lit(std::int64_t n) { return make_node(node_literal(literal_int(n)), nullptr); }
-inline Node* str(std::string_view s) { return make_node(node_literal(literal_string(s)), nullptr); }
-inline Node* ref(std::string_view name) { return make_node(node_varref(intern(name)), nullptr); }
-inline Node* set(std::string_view name, Node* value) { return make_node(node_varset(intern(name)), nodes_of({value})); }
-inline Node* call(std::initializer_list<Node*> subs) { return make_node(node_call(), nodes_of(subs)); }
-inline Node* seq(std::initializer_list<Node*> subs) { return make_node(node_sequence(), nodes_of(subs)); }
-inline Node* cond(std::initializer_list<Node*> subs) { return make_node(node_conditional(), nodes_of(subs)); }
-inline Node* fn(std::string_view name, std::initializer_list<std::string_view> formals, Node* body) {
-  return make_node(node_function(intern(name), names_of(formals)), nodes_of({body}));
-}
-inline Node* let(std::initializer_list<std::string_view> names, std::initializer_list<Node*> inits_and_body) {
-  return make_node(node_let(names_of(names)), nodes_of(inits_and_body));
-}
-inline Node* fix(std::initializer_list<std::string_view> names, std::initializer_list<Node*> inits_and_body) {
-  return make_node(node_fix(names_of(names)), nodes_of(inits_and_body));
-}
 // A C expression over a signature written as a type, generic in `gens`.
 inline Node* cexp(TypeList gens, const Type* sig, std::initializer_list<Node*> args) {
   return make_node(node_cexp(gens, sig, "%0"), nodes_of(args));

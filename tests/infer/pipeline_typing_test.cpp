@@ -6,6 +6,7 @@
 #include "front/reader.h"
 #include "state/globals.h"
 #include "tests/support/outcome.h"
+#include "tests/support/run_state.h"
 #include "types/type.h"
 
 namespace ombrel {
@@ -14,16 +15,10 @@ namespace {
 using testing::fatal_text;
 using testing::outcome_of;
 
-struct RunState {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
-};
-
 // Runs the stretch on one core form; every run that types goes on through the CPS conversion and ends
 // normally there.
 testing::Outcome run_core(std::string_view core, bool verbose = false) {
-  RunState run;
+  test::NodeRun run;
   Context context;
   context.options.verbose = verbose;
   return outcome_of([&](Console& c) {

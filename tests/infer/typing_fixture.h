@@ -13,6 +13,7 @@
 #include "state/context.h"
 #include "state/globals.h"
 #include "tests/front/first_form.h"
+#include "tests/support/run_state.h"
 #include "types/case_types.h"
 #include "types/infer.h"
 #include "types/prim_types.h"
@@ -20,10 +21,7 @@
 
 namespace ombrel::test {
 
-struct TypingRun {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
+struct TypingRun : NodeRun {
   Context context;
   TypingRules rules;
   // "node-id: t1 = t2" per unify call.

@@ -11,15 +11,10 @@
 #include "nodes/print.h"
 #include "state/globals.h"
 #include "tests/front/first_form.h"
+#include "tests/support/run_state.h"
 #include "types/type.h"
 
 namespace ombrel::test {
-
-struct NodeRun {
-  Session session;
-  Globals globals{0, nullptr};
-  TypeGlobals types{globals.tvar_counter};
-};
 
 // The converter's tree of the one form that `text` reads as.
 inline Node* convert(std::string_view text) { return walk(sx(text)); }

@@ -13,6 +13,7 @@
 #include "state/context.h"
 #include "state/globals.h"
 #include "tests/support/outcome.h"
+#include "tests/support/run_state.h"
 #include "types/type.h"
 
 namespace ombrel::test {
@@ -26,15 +27,12 @@ inline std::string prelude_text() {
   return s.str();
 }
 
-struct TransformRun {
-  Session session;
-  Globals globals{2, kArgv};
-  TypeGlobals types{globals.tvar_counter};
+struct TransformRun : NodeRun {
   Context context;
   Console console;
   SpecialFormTable special_forms = make_special_form_table();
 
-  TransformRun() { console.capture(); }
+  TransformRun() : NodeRun(2, kArgv) { console.capture(); }
 
   SexpList read(std::string_view text) {
     Console c;
