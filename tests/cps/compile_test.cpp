@@ -208,9 +208,9 @@ TEST(Compile, CallsOfAnAssignedFunctionNameGoThroughTheClosure) {
   vars_get_var(run.context, f)->sets = 1;
   EXPECT_EQ(run.program("(f)"), "ref -1 0 -> 0 ()\ntail - 0 -1\n");
   EXPECT_EQ(run.program("(g)"), "ref -1 1 -> 0 ()\ntail g 0 -1\n");
-  const Lenv* body = lenv_rib(CpsRun::names({"n"}), run.top);
+  const Lenv* body = lenv_rib(names({"n"}), run.top);
   add_var(intern("n"), run.context);
-  run.cps.functions = cons(CurrentFunction{f, CpsRun::names({"n"}), body}, run.cps.functions);
+  run.cps.functions = cons(CurrentFunction{f, names({"n"}), body}, run.cps.functions);
   EXPECT_EQ(run.compiled(true, self_call(run, "(f 1)"), body, run.tail_k()),
             "env 1 -> 0 ()\nlit 1 -> 1 (0)\nstor 1 1 0 0 -> 0 ()\nref -1 0 -> 1 (0)\ntail - 1 0\n");
 }
