@@ -9,6 +9,43 @@ namespace ombrel {
 
 Trimmer::Trimmer(Context& context) : context_(context), visited_(symbol_set_maker(nullptr)) {}
 
+bool init_may_have_effect(const Node* init) {
+  DepthGuard guard;
+  switch (init->t->kind) {
+    case NodeKind::Function:
+    case NodeKind::Literal:
+    case NodeKind::Varref:
+      return false;
+    case NodeKind::Sequence:
+    case NodeKind::Fix:
+      // Made only of such parts: nothing runs.
+      for (const Node* sub : each(init->subs))
+        if (init_may_have_effect(sub)) return true;
+      return false;
+    default:
+      return true;
+  }
+}
+
+void Trimmer::collect_effectful(Node* node, const Symbol* holder) {
+  DepthGuard guard;
+  if (node->is(NodeKind::Fix)) {
+    NodeList sub = node->subs;
+    for (const Symbol* x : each(node->t->names)) {
+      if (!sub) error("list index out of range");
+      if (init_may_have_effect(sub->head)) kept_by_[holder].push_back(x);
+      collect_effectful(sub->head, x);
+      sub = sub->tail;
+    }
+    if (!sub) error("list index out of range");
+    collect_effectful(sub->head, holder);
+    return;
+  }
+  for (Node* sub : each(node->subs)) collect_effectful(sub, holder);
+}
+
+void Trimmer::keep_effectful(Node* root) { collect_effectful(root, sym::top); }
+
 // Reachability is a set, so the order of the search does not show; a stack of its own keeps long
 // chains of definitions off the call stack.
 void Trimmer::walk(const Symbol* name) {
@@ -25,6 +62,10 @@ void Trimmer::walk(const Symbol* name) {
     std::vector<const Symbol*> next;
     for (const Symbol* y : each(ys))
       if (!visited_->in(y)) next.push_back(y);
+    auto kept = kept_by_.find(x);
+    if (kept != kept_by_.end())
+      for (const Symbol* y : kept->second)
+        if (!visited_->in(y)) next.push_back(y);
     for (auto it = next.rbegin(); it != next.rend(); ++it) pending.push_back(*it);
   }
 }
@@ -63,6 +104,7 @@ Node* Trimmer::trim(Node* node) {
 
 Node* trim_unreachable(Node* root, Context& context) {
   Trimmer trimmer(context);
+  trimmer.keep_effectful(root);
   trimmer.walk(sym::top);
   return trimmer.trim(root);
 }

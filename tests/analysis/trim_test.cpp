@@ -7,6 +7,7 @@
 namespace ombrel {
 namespace {
 
+using test::convert;
 using test::counted;
 using test::OptimRun;
 using test::names_of;
@@ -33,6 +34,31 @@ TEST(Trim, WhatStays) {
       {"(fix (f g h) ((fix (k) (g) h) 1 2) f)", "9:fix(f h)[10:fix()[2:seq[1:h]] 5:'2 7:seq[6:f]]"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(trimmed(text), expected) << text;
+}
+
+// An init that may have an effect keeps its binding, in its place, and what it uses.
+TEST(Trim, EffectfulInitsStay) {
+  const std::pair<const char*, const char*> cases[] = {
+      // A call kept between two dropped pure inits; the function it calls stays too.
+      {"(fix (f a b c) ((function f () 1) 1 (f) 3) 0)", "10:fix(f b)[2:fn f()[1:seq[0:'1]] 5:call[4:f] 8:seq[7:'0]]"},
+      // Assignment and conditional inits count as effects; a reference does not.
+      {"(fix (a b c d) ((set! a 1) (if 1 2 3) a 4) 0)", "11:fix(a b)[1:set! a[0:'1] 5:if[2:'1 3:'2 4:'3] 9:seq[8:'0]]"},
+      // Inside a dropped function an effectful binding goes with the function.
+      {"(fix (g) ((function g () (fix (x) ((g)) 0))) 1)", "10:fix()[8:seq[7:'1]]"},
+      // A fix init is effectful; the binding inside it is kept by its holder, and its callee with it.
+      {"(fix (h u) ((function h () 1) (fix (v) ((h)) 0)) 2)", "10:fix(h u)[2:fn h()[1:seq[0:'1]] 7:fix(v)[4:call[3:h] 6:seq[5:'0]] 9:seq[8:'2]]"},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(trimmed(text), expected) << text;
+}
+
+TEST(Trim, WhichInitsMayHaveAnEffect) {
+  OptimRun r;
+  const std::pair<const char*, bool> cases[] = {
+      {"(function f () (g))", false}, {"1", false}, {"x", false},     {"(g)", true},
+      {"(set! x 1)", true},           {"(if 1 2 3)", true}, {"(begin 1 x)", false}, {"(begin (g) 1)", true},
+      {"(fix (f) ((function f () (g))) f)", false}, {"(fix (a) ((g)) 1)", true}, {"(fix (a) (1) (g))", true},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(init_may_have_effect(convert(text)), expected) << text;
 }
 
 TEST(Trim, AllReachableKeepsTheNodeItself) {
