@@ -1,15 +1,8 @@
 #include "backend/backend_globals.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace ombrel {
 
-namespace {
-thread_local BackendGlobals* current_backend_globals = nullptr;
-}  // namespace
-
-BackendGlobals::BackendGlobals() : previous_(current_backend_globals) {
+BackendGlobals::BackendGlobals() {
   ListBuilder<const Symbol*> names;
   for (const Symbol* s : {sym::uint8_t_, sym::uint16_t_, sym::uint32_t_, sym::uint64_t_, sym::int8_t_,
                           sym::int16_t_, sym::int32_t_, sym::int64_t_})
@@ -17,18 +10,6 @@ BackendGlobals::BackendGlobals() : previous_(current_backend_globals) {
   c_integer_type_names = names.finish();
 
   for (int c = 32; c <= 126; ++c) printable[c] = true;
-
-  current_backend_globals = this;
-}
-
-BackendGlobals::~BackendGlobals() { current_backend_globals = previous_; }
-
-BackendGlobals& BackendGlobals::current() {
-  if (!current_backend_globals) {
-    std::fputs("internal error: no back-end globals on this thread\n", stderr);
-    std::abort();
-  }
-  return *current_backend_globals;
 }
 
 std::string_view BackendGlobals::new_label() {

@@ -5,18 +5,16 @@
 #include <array>
 #include <string_view>
 
+#include "core/current.h"
 #include "core/library.h"
 
 namespace ombrel {
 
-class BackendGlobals {
+class BackendGlobals : public CurrentPerThread<BackendGlobals> {
  public:
-  BackendGlobals();
-  ~BackendGlobals();
-  BackendGlobals(const BackendGlobals&) = delete;
-  BackendGlobals& operator=(const BackendGlobals&) = delete;
+  static constexpr const char* kWhat = "back-end globals";
 
-  static BackendGlobals& current();
+  BackendGlobals();
 
   // uint8_t ... uint64_t, then int8_t ... int64_t.
   List<const Symbol*> c_integer_type_names = nullptr;
@@ -33,7 +31,6 @@ class BackendGlobals {
 
  private:
   Counter label_counter_{0};
-  BackendGlobals* previous_;
 };
 
 inline BackendGlobals& backend_globals() { return BackendGlobals::current(); }

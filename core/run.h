@@ -2,24 +2,17 @@
 // two runs in one process (tests, the fuzzer) give identical output. The current run is per thread.
 #pragma once
 #include "core/arena.h"
+#include "core/current.h"
 #include "core/symbol.h"
 
 namespace ombrel {
 
-class Session {
+class Session : public CurrentPerThread<Session> {
  public:
-  Session();
-  ~Session();
-  Session(const Session&) = delete;
-  Session& operator=(const Session&) = delete;
+  static constexpr const char* kWhat = "compilation run";
 
   Arena arena;
   SymbolTable symbols{arena};
-
-  static Session& current();
-
- private:
-  Session* previous_;
 };
 
 inline Arena& arena() { return Session::current().arena; }

@@ -12,7 +12,7 @@ const Sexp* default_form(const Symbol* head) {
 
 }  // namespace
 
-Globals::Globals(int argc, const char* const* argv) : previous_(detail::current_globals) {
+Globals::Globals(int argc, const char* const* argv) {
   // Copies from the last argument to the first; nothing refers to the C storage afterwards.
   command_line.count = argc > 0 ? argc : 0;
   command_line.args.assign(static_cast<std::size_t>(command_line.count), std::string_view{});
@@ -22,11 +22,7 @@ Globals::Globals(int argc, const char* const* argv) : previous_(detail::current_
 
   match_error_form = default_form(sym::match_error);
   fail_form = default_form(sym::fail);
-
-  detail::current_globals = this;
 }
-
-Globals::~Globals() { detail::current_globals = previous_; }
 
 std::string_view getenv_or(std::string_view name, std::string_view default_value) {
   const char* value = std::getenv(zero_terminate(name).data());

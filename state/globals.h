@@ -3,11 +3,10 @@
 // passes reach it through globals(); a second run in the same process starts again from the same values.
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "core/current.h"
 #include "core/library.h"
 #include "core/sexp.h"
 
@@ -27,15 +26,12 @@ struct CommandLine {
   std::vector<std::string_view> args;
 };
 
-class Globals {
+class Globals : public CurrentPerThread<Globals> {
  public:
+  static constexpr const char* kWhat = "compiler globals";
+
   // Needs the run's Session (the default forms and the argument copies live in its arena).
   Globals(int argc, const char* const* argv);
-  ~Globals();
-  Globals(const Globals&) = delete;
-  Globals& operator=(const Globals&) = delete;
-
-  static Globals& current();
 
   CommandLine command_line;
 
@@ -50,23 +46,7 @@ class Globals {
 
   // The simple-rewrite pass's count of the pass under way.
   std::int64_t rewrite_counter = 0;
-
- private:
-  Globals* previous_;
 };
-
-namespace detail {
-// Kept in the header so that passes reach the run's globals without linking the driver.
-inline thread_local Globals* current_globals = nullptr;
-}  // namespace detail
-
-inline Globals& Globals::current() {
-  if (!detail::current_globals) {
-    std::fputs("internal error: no compiler globals on this thread\n", stderr);
-    std::abort();
-  }
-  return *detail::current_globals;
-}
 
 inline Globals& globals() { return Globals::current(); }
 

@@ -119,8 +119,7 @@ TypeGlobals::TypeGlobals(Counter& counter)
       undefined_type(pred(sym::undefined)),
       bool_type(pred(sym::bool_)),
       symbol_type(pred(sym::symbol)),
-      placeholder_type(pred(sym::qmark)),
-      previous_(detail::current_type_globals) {
+      placeholder_type(pred(sym::qmark)) {
   // Each added at the front, so the table reads int, char, string, undefined, symbol.
   Alist<const Symbol*, const Type*> table = nullptr;
   table = alist_entry(sym::symbol, symbol_type, table);
@@ -129,9 +128,6 @@ TypeGlobals::TypeGlobals(Counter& counter)
   table = alist_entry(sym::char_, char_type, table);
   table = alist_entry(sym::int_, int_type, table);
   base_type_table = table;
-  detail::current_type_globals = this;
 }
-
-TypeGlobals::~TypeGlobals() { detail::current_type_globals = previous_; }
 
 }  // namespace ombrel

@@ -7,11 +7,10 @@
 // (rdefault t), (pre t), (abs), (product t ...), (moo v t), (vector t), (buffer t), (raw t), (?).
 #pragma once
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "core/containers.h"
+#include "core/current.h"
 #include "core/list.h"
 #include "core/print.h"
 #include "core/symbol.h"
@@ -83,14 +82,11 @@ void dump(Printer& p, const Type* t, int depth);
 // single objects that every user shares, and the base-type table of the type parser. It draws type
 // variables from the run's tvar counter, which it is given. Made once per run after the run's Session;
 // current per thread, like the Session.
-class TypeGlobals {
+class TypeGlobals : public CurrentPerThread<TypeGlobals> {
  public:
-  explicit TypeGlobals(Counter& tvar_counter);
-  ~TypeGlobals();
-  TypeGlobals(const TypeGlobals&) = delete;
-  TypeGlobals& operator=(const TypeGlobals&) = delete;
+  static constexpr const char* kWhat = "type globals";
 
-  static TypeGlobals& current();
+  explicit TypeGlobals(Counter& tvar_counter);
 
   Counter& tvar_counter;
 
@@ -104,22 +100,7 @@ class TypeGlobals {
   const Type* placeholder_type;  // ?: what nodes carry until typing
   // int, char, string, undefined, symbol, from the head; bool has no entry.
   Alist<const Symbol*, const Type*> base_type_table;
-
- private:
-  TypeGlobals* previous_;
 };
-
-namespace detail {
-inline thread_local TypeGlobals* current_type_globals = nullptr;
-}  // namespace detail
-
-inline TypeGlobals& TypeGlobals::current() {
-  if (!detail::current_type_globals) {
-    std::fputs("internal error: no type globals on this thread\n", stderr);
-    std::abort();
-  }
-  return *detail::current_type_globals;
-}
 
 inline TypeGlobals& type_globals() { return TypeGlobals::current(); }
 
