@@ -35,6 +35,13 @@ Renamings shadow_by(const NameSet& names, Renamings renamings) {
   return kept.finish();
 }
 
+// The pairs without the one of name, or the same list when none has it.
+Renamings shadow_one(const Symbol* name, Renamings renamings) {
+  for (const auto& p : each(renamings))
+    if (p.first == name) return shadow_by(NameSet(cons(name, List<const Symbol*>{nullptr})), renamings);
+  return renamings;
+}
+
 bool is_target(const Symbol* s, Renamings renamings) {
   for (const auto& p : each(renamings))
     if (p.second == s) return true;
@@ -131,22 +138,24 @@ class Eliminator {
     }
   }
 
-  // A let's names are dropped from the pairs for all its subs; a rebound target is renamed only where
-  // the let's own binding is in scope: the inits after it and the body.
+  // Each init is in the scope of the names before it, so name i drops its pair only from the inits after
+  // it and the body; a binder that a pair in force there maps to is renamed over the same stretch.
   Node* walk_let(Node* node, Renamings renamings) {
     List<const Symbol*> names = node->t->names;
-    renamings = shadow_by(NameSet(names), renamings);
     Renamings scope = renamings;
     ListBuilder<const Symbol*> kept;
     bool changed = false;
     ListBuilder<Node*> subs;
     List<const Symbol*> name = names;
     for (NodeList s = node->subs; s; s = s->tail) {
+      if (!s->tail)
+        for (List<const Symbol*> rest = name; rest; rest = rest->tail) scope = shadow_one(rest->head, scope);
       subs.push(walk(s->head, scope));
       if (!s->tail || !name) continue;
       const Symbol* n = name->head;
       name = name->tail;
-      if (is_target(n, renamings)) {
+      scope = shadow_one(n, scope);
+      if (is_target(n, scope)) {
         const Symbol* f = fresh_name(n, scope);
         scope = cons(Pair<const Symbol*, const Symbol*>{n, f}, scope);
         kept.push(f);
