@@ -148,8 +148,6 @@ class Eliminator {
     ListBuilder<Node*> subs;
     List<const Symbol*> name = names;
     for (NodeList s = node->subs; s; s = s->tail) {
-      if (!s->tail)
-        for (List<const Symbol*> rest = name; rest; rest = rest->tail) scope = shadow_one(rest->head, scope);
       subs.push(walk(s->head, scope));
       if (!s->tail || !name) continue;
       const Symbol* n = name->head;

@@ -81,8 +81,8 @@ std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol
 
 const Sexp* Transformer::go(const Sexp* program) {
   if (!program->is(SexpKind::List)) error1("unexpected s-expression in transformer:", program);
-  // Every symbol so far was read from the program or is static; the names made from here on must
-  // never be spelt like one of them.
+  // Every symbol so far was read from the program or is static: the match variables made from here on
+  // pass over their names.
   globals().program_symbol_count = Session::current().symbols.counter();
   SexpList forms = program->items;
   const Sexp* body;

@@ -134,6 +134,10 @@ TEST_F(MatchThroughGo, MadeNamesPassTheProgramsOwn) {
        "(function f (p p_x) (let-splat ((m0 p.x)) (let_subst (a m0) p_x)))"},
       {"(define (f p p_x) (match p with {x={y=b}} -> p_x)) (f 1 2)",
        "(function f (p p_x) (let-splat ((m0 p.x)) (let-splat ((m0_y m0.y)) (let_subst (b m0_y) p_x))))"},
+      {"(define (f m0_x) (match (g) with {x=a} -> m0_x)) (f 1)",
+       "(function f (m0_x) (let-splat ((m0 (g))) (let-splat ((m1 m0.x)) (let_subst (a m1) m0_x))))"},
+      {"(define (f p p_x m0_y) (match p with {x={y=b}} -> (g p_x m0_y))) (f 1 2 3)",
+       "(function f (p p_x m0_y) (let-splat ((m0 p.x)) (let-splat ((m1 m0.y)) (let_subst (b m1) (g p_x m0_y)))))"},
       // A field's variable that only an earlier group of the run made is no program name: the inner
       // match is compiled first.
       {"(define (f p) (match p with {x=a} -> (match p with {x=b} -> (g a b)))) (f 1)",
