@@ -48,6 +48,32 @@ bool is_target(const Symbol* s, Renamings renamings) {
   return false;
 }
 
+// Whether the tree names s: a reference, an assignment or a substitution's target.
+bool mentions(const Node* node, const Symbol* s) {
+  DepthGuard guard;
+  const NodeT* t = node->t;
+  if ((t->is(NodeKind::Varref) || t->is(NodeKind::Varset)) && t->name == s) return true;
+  if (t->is(NodeKind::Subst) && t->to == s) return true;
+  for (const Node* sub : each(node->subs))
+    if (mentions(sub, s)) return true;
+  return false;
+}
+
+// Whether a let's binder n captures a replaced reference: a pair in force maps to n, and its name is not
+// bound again later in the let (so the body sees the pair), or an init before that binding names it.
+bool captures(const Symbol* n, Renamings scope, List<const Symbol*> later_names, NodeList later_inits) {
+  for (const auto& p : each(scope)) {
+    if (p.second != n) continue;
+    if (!member_eq_p(p.first, later_names)) return true;
+    NodeList init = later_inits;
+    for (List<const Symbol*> m = later_names; m && init; m = m->tail, init = init->tail) {
+      if (mentions(init->head, p.first)) return true;
+      if (m->head == p.first) break;
+    }
+  }
+  return false;
+}
+
 // The names some varset in the tree assigns.
 void collect_assigned(const Node* node, std::unordered_set<const Symbol*>& out) {
   DepthGuard guard;
@@ -153,7 +179,7 @@ class Eliminator {
       const Symbol* n = name->head;
       name = name->tail;
       scope = shadow_one(n, scope);
-      if (is_target(n, scope)) {
+      if (captures(n, scope, name, s->tail)) {
         const Symbol* f = fresh_name(n, scope);
         scope = cons(Pair<const Symbol*, const Symbol*>{n, f}, scope);
         kept.push(f);

@@ -64,6 +64,10 @@ TEST(Subst, BindersOfTheTargetDoNotCapture) {
       // Rebound before the name is: the inits in between still replace it.
       {"(let_subst (a m1) (let-splat ((m1 5) (b a) (a 6)) (f a b m1)))",
        "9:let(m1[1] b a)[0:'5 1:m1 2:'6 8:seq[7:call[3:f 4:a 5:b 6:m1[1]]]]"},
+      // ... and when none of them names it, nothing is replaced and the binder keeps its name.
+      {"(let_subst (a m1) (let-splat ((m1 5) (b 7) (a 6)) (f a b m1)))",
+       "9:let(m1 b a)[0:'5 1:'7 2:'6 8:seq[7:call[3:f 4:a 5:b 6:m1]]]"},
+      {"(let_subst (a m1) (let-splat ((m1 5) (b 7) (a a)) a))", "5:let(m1[1] b a)[0:'5 1:'7 2:m1 4:seq[3:a]]"},
   };
   for (const auto& [text, expected] : cases) {
     NodeRun run;
