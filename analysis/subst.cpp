@@ -35,9 +35,42 @@ Renamings shadow_by(const NameSet& names, Renamings renamings) {
   return kept.finish();
 }
 
+// The pairs without the one of name, or the same list when none has it.
+Renamings shadow_one(const Symbol* name, Renamings renamings) {
+  for (const auto& p : each(renamings))
+    if (p.first == name) return shadow_by(NameSet(cons(name, List<const Symbol*>{nullptr})), renamings);
+  return renamings;
+}
+
 bool is_target(const Symbol* s, Renamings renamings) {
   for (const auto& p : each(renamings))
     if (p.second == s) return true;
+  return false;
+}
+
+// Whether the tree names s: a reference, an assignment or a substitution's target.
+bool mentions(const Node* node, const Symbol* s) {
+  DepthGuard guard;
+  const NodeT* t = node->t;
+  if ((t->is(NodeKind::Varref) || t->is(NodeKind::Varset)) && t->name == s) return true;
+  if (t->is(NodeKind::Subst) && t->to == s) return true;
+  for (const Node* sub : each(node->subs))
+    if (mentions(sub, s)) return true;
+  return false;
+}
+
+// Whether a let's binder n captures a replaced reference: a pair in force maps to n, and its name is not
+// bound again later in the let (so the body sees the pair), or an init before that binding names it.
+bool captures(const Symbol* n, Renamings scope, List<const Symbol*> later_names, NodeList later_inits) {
+  for (const auto& p : each(scope)) {
+    if (p.second != n) continue;
+    if (!member_eq_p(p.first, later_names)) return true;
+    NodeList init = later_inits;
+    for (List<const Symbol*> m = later_names; m && init; m = m->tail, init = init->tail) {
+      if (mentions(init->head, p.first)) return true;
+      if (m->head == p.first) break;
+    }
+  }
   return false;
 }
 
@@ -131,11 +164,10 @@ class Eliminator {
     }
   }
 
-  // A let's names are dropped from the pairs for all its subs; a rebound target is renamed only where
-  // the let's own binding is in scope: the inits after it and the body.
+  // Each init is in the scope of the names before it, so name i drops its pair only from the inits after
+  // it and the body; a binder that a pair in force there maps to is renamed over the same stretch.
   Node* walk_let(Node* node, Renamings renamings) {
     List<const Symbol*> names = node->t->names;
-    renamings = shadow_by(NameSet(names), renamings);
     Renamings scope = renamings;
     ListBuilder<const Symbol*> kept;
     bool changed = false;
@@ -146,7 +178,8 @@ class Eliminator {
       if (!s->tail || !name) continue;
       const Symbol* n = name->head;
       name = name->tail;
-      if (is_target(n, renamings)) {
+      scope = shadow_one(n, scope);
+      if (captures(n, scope, name, s->tail)) {
         const Symbol* f = fresh_name(n, scope);
         scope = cons(Pair<const Symbol*, const Symbol*>{n, f}, scope);
         kept.push(f);

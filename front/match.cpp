@@ -1,6 +1,7 @@
 #include "front/match.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/library.h"
+#include "core/run.h"
 #include "front/datatype.h"
 #include "front/match_compiler.h"
 #include "front/pattern.h"
@@ -53,11 +55,22 @@ std::size_t literal_hash(const Sexp* s) {
   return k;
 }
 
+// A name the program already had when the transformer started: a made name spelt so would capture it.
+// Looked up, never interned, so that a free name is numbered only when it is taken.
+bool program_name_p(std::string_view name) {
+  const Symbol* s = find_symbol(name);
+  return s && s->index < globals().program_symbol_count;
+}
+
 }  // namespace
 
 const Symbol* new_match_var() {
-  const std::int64_t n = globals().match_var_counter.inc();
-  return intern(string_concat(cons(std::string_view("m"), cons(int_to_string(n), List<std::string_view>{nullptr}))));
+  for (;;) {
+    const std::int64_t n = globals().match_var_counter.inc();
+    std::string name("m");
+    name += int_to_string(n);
+    if (!program_name_p(name)) return intern(name);
+  }
 }
 
 Pair<List<const Symbol*>, const Sexp*> compile_pattern(Context& context, const SexpExpander& expander,
@@ -193,10 +206,13 @@ const Sexp* MatchCompiler::compile_record(SymbolList vars, RuleList rules, const
       error1("record pattern with different label sigs", rules);
   }
   const Symbol* m = vars->head;
+  // A field's variable spelt like a program name would capture it in the bodies: a fresh one instead.
   SymbolList field_vars = map(
       [&](const Symbol* label) {
-        List<std::string_view> parts = cons(std::string_view("_"), cons(label->name, List<std::string_view>{nullptr}));
-        return intern(string_concat(cons(m->name, parts)));
+        std::string name(m->name);
+        name += '_';
+        name += label->name;
+        return program_name_p(name) ? new_match_var() : intern(name);
       },
       labels);
   RuleList new_rules = map(

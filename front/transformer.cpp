@@ -5,11 +5,13 @@
 
 #include "core/depth_guard.h"
 #include "core/fatal.h"
+#include "core/run.h"
 #include "front/datatype.h"
 #include "front/macro.h"
 #include "front/match.h"
 #include "front/sexp_equal.h"
 #include "front/sexp_print.h"
+#include "state/globals.h"
 
 namespace ombrel {
 
@@ -79,6 +81,9 @@ std::optional<Expander> special_form_lookup(SpecialFormTable table, const Symbol
 
 const Sexp* Transformer::go(const Sexp* program) {
   if (!program->is(SexpKind::List)) error1("unexpected s-expression in transformer:", program);
+  // Every symbol so far was read from the program or is static: the match variables made from here on
+  // pass over their names.
+  globals().program_symbol_count = Session::current().symbols.counter();
   SexpList forms = program->items;
   const Sexp* body;
   if (!forms) {

@@ -39,6 +39,10 @@ class Globals : public CurrentPerThread<Globals> {
   Counter match_var_counter{0};
   Counter node_id_counter{0};
 
+  // The symbol table's count when the transformer started: a symbol numbered below it was read from the
+  // program (or is static), so a match variable the transformer makes is never spelt like one.
+  std::int64_t program_symbol_count = 0;
+
   // (%match-error #f) and (%fail #f): the match compiler recognises them by identity, so every default
   // and failure form the compiler inserts is one of these two objects, never a copy.
   const Sexp* match_error_form = nullptr;

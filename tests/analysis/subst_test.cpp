@@ -25,8 +25,12 @@ TEST(Subst, ReferencesNameTheTarget) {
       // The newest pair wins.
       {"(let_subst (a b) (begin a (let_subst (a c) a)))", "3:seq[0:b 1:c]"},
       {"(let_subst (a m1) (begin a (function g (a) a)))", "4:seq[0:m1 3:fn g(a)[2:seq[1:a]]]"},
-      // A let drops the pairs of its names in all its subs, its own inits too.
-      {"(let_subst (a m1) (let-splat ((a a)) a))", "3:let(a)[0:a 2:seq[1:a]]"},
+      // A let's name drops its pair only where it is bound: the inits after it and the body.
+      {"(let_subst (a m1) (let-splat ((a a)) a))", "3:let(a)[0:m1 2:seq[1:a]]"},
+      {"(let_subst (a m1) (let-splat ((b a) (a a) (c a)) (f b a c)))",
+       "9:let(b a c)[0:m1 1:m1 2:a 8:seq[7:call[3:f 4:b 5:a 6:c]]]"},
+      // The pair of a subject that is its own match variable.
+      {"(let_subst (x x) (let-splat ((x x)) x))", "3:let(x)[0:x 2:seq[1:x]]"},
       {"(let_subst (a m1) (letrec ((a a)) a))", "3:fix(a)[0:a 2:seq[1:a]]"},
       {"(let_subst (a m1) (let_subst (b m2) (g a b)))", "3:call[0:g 1:m1 2:m2]"},
       // The function's own name shadows nothing and is not replaced.
@@ -57,6 +61,13 @@ TEST(Subst, BindersOfTheTargetDoNotCapture) {
        "11:let(x[1])[0:'1 10:seq[8:let(x[2])[1:'2 7:seq[6:call[2:f 3:x 4:x[1] 5:x[2]]]]]]"},
       // The binder that rebinds the substitution's own name drops the pair; nothing to rename.
       {"(let_subst (a m1) (let-splat ((a 1) (m1 2)) a))", "4:let(a m1)[0:'1 1:'2 3:seq[2:a]]"},
+      // Rebound before the name is: the inits in between still replace it.
+      {"(let_subst (a m1) (let-splat ((m1 5) (b a) (a 6)) (f a b m1)))",
+       "9:let(m1[1] b a)[0:'5 1:m1 2:'6 8:seq[7:call[3:f 4:a 5:b 6:m1[1]]]]"},
+      // ... and when none of them names it, nothing is replaced and the binder keeps its name.
+      {"(let_subst (a m1) (let-splat ((m1 5) (b 7) (a 6)) (f a b m1)))",
+       "9:let(m1 b a)[0:'5 1:'7 2:'6 8:seq[7:call[3:f 4:a 5:b 6:m1]]]"},
+      {"(let_subst (a m1) (let-splat ((m1 5) (b 7) (a a)) a))", "5:let(m1[1] b a)[0:'5 1:'7 2:m1 4:seq[3:a]]"},
   };
   for (const auto& [text, expected] : cases) {
     NodeRun run;
@@ -76,6 +87,9 @@ TEST(Subst, AnAssignedNameOrTargetIsBoundNotAliased) {
       // nothing.
       {"(let_subst (a b) (let_subst (c a) (begin (set! b 1) c)))", "7:let(a)[6:b 3:seq[1:set! b[0:'1] 2:a]]"},
       {"(let_subst (a b) (let_subst (c a) (begin (set! y 1) c)))", "3:seq[1:set! y[0:'1] 2:b]"},
+      // The bound name is in scope in the inits of a let further in that binds it again.
+      {"(let_subst (a m1) (begin (set! a 1) (let-splat ((a a)) a)))",
+       "9:let(a)[8:m1 6:seq[1:set! a[0:'1] 5:let(a)[2:a 4:seq[3:a]]]]"},
       // The let is an ordinary binding: a binder of the old target further in captures nothing.
       {"(let_subst (a m1) (begin (set! a 1) (let-splat ((m1 5)) a)))",
        "9:let(a)[8:m1 6:seq[1:set! a[0:'1] 5:let(m1)[2:'5 4:seq[3:a]]]]"},

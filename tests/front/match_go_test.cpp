@@ -83,6 +83,8 @@ TEST_F(MatchThroughGo, Subjects) {
        "(%fail #f)) (quote other)))"},
   };
   for (const Case& c : cases) {
+    // A run of its own: names an earlier case made would be the program's names of a later one.
+    Session session_of_case;
     Globals fresh{1, kArgs};
     Context context_of_case;
     context = context_of_case;
@@ -100,6 +102,7 @@ TEST_F(MatchThroughGo, NestedMatchDrawsFirst) {
 
 TEST_F(MatchThroughGo, ClauseDefinitionVariablesAfterTheBodies) {
   EXPECT_EQ(function_of("(define f a b -> (+ a b)) (f 1 2)", "f"), "(function f (m0 m1) (let_subst (b m1) (let_subst (a m0) (+ a b))))");
+  Session second;
   Globals fresh{1, kArgs};
   EXPECT_EQ(function_of("(define f a b -> (match (g a) with x -> x)) (f 1 2)", "f"),
             "(function f (m1 m2) (let_subst (b m2) (let_subst (a m1) (let-splat ((m0 (g a))) (let_subst (x m0) x)))))");
@@ -112,6 +115,41 @@ TEST_F(MatchThroughGo, RecordsAndDeclaredDatatypes) {
             "(function k (m0) (%fatbar #f (%nvcase t m0 (b a) (2 1) ((let-splat ((m2 (%nvget (t:b 0 2) m0))) "
             "(let_subst (x m2) x)) (let-splat ((m1 (%nvget (t:a 0 1) m0))) (let_subst (y m1) y))) (%fail #f)) "
             "(let-splat ((m0_p m0.p)) (let_subst (q m0_p) q))))");
+}
+
+TEST_F(MatchThroughGo, MadeNamesPassTheProgramsOwn) {
+  struct Case {
+    const char* program;
+    const char* function;
+  } cases[] = {
+      // The counter goes past every name the program spells, wherever it stands.
+      {"(define (f m0 m2) (match (g m0) with (a . b) -> m2)) (f 1 2)",
+       "(function f (m0 m2) (let-splat ((m1 (g m0))) (%nvcase list m1 (cons) (2) ((let-splat ((m3 (%nvget (list:cons 0 2) "
+       "m1)) (m4 (%nvget (list:cons 1 2) m1))) (let_subst (b m4) (let_subst (a m3) m2)))) (%match-error #f))))"},
+      {"(define m0 7) (define f a -> m0) (f 1)", "(function f (m1) (let_subst (a m1) m0))"},
+      {"(define (f) (match (g) with a -> 'm0)) (f)", "(function f () (let-splat ((m1 (g))) (let_subst (a m1) (quote m0))))"},
+      {"(define (f o) ((g)::m0 o)) (f 1)", "(function f (o) (let-splat ((m1 (g))) (m1.o.m0 m1 o)))"},
+      // A field's variable spelt like a program name is a fresh variable; nested fields derive from it.
+      {"(define (f p p_x) (match p with {x=a} -> p_x)) (f 1 2)",
+       "(function f (p p_x) (let-splat ((m0 p.x)) (let_subst (a m0) p_x)))"},
+      {"(define (f p p_x) (match p with {x={y=b}} -> p_x)) (f 1 2)",
+       "(function f (p p_x) (let-splat ((m0 p.x)) (let-splat ((m0_y m0.y)) (let_subst (b m0_y) p_x))))"},
+      {"(define (f m0_x) (match (g) with {x=a} -> m0_x)) (f 1)",
+       "(function f (m0_x) (let-splat ((m0 (g))) (let-splat ((m1 m0.x)) (let_subst (a m1) m0_x))))"},
+      {"(define (f p p_x m0_y) (match p with {x={y=b}} -> (g p_x m0_y))) (f 1 2 3)",
+       "(function f (p p_x m0_y) (let-splat ((m0 p.x)) (let-splat ((m1 m0.y)) (let_subst (b m1) (g p_x m0_y)))))"},
+      // A field's variable that only an earlier group of the run made is no program name: the inner
+      // match is compiled first.
+      {"(define (f p) (match p with {x=a} -> (match p with {x=b} -> (g a b)))) (f 1)",
+       "(function f (p) (let-splat ((p_x p.x)) (let_subst (a p_x) (let-splat ((p_x p.x)) (let_subst (b p_x) (g a b))))))"},
+  };
+  for (const Case& c : cases) {
+    Session session_of_case;
+    Globals fresh{1, kArgs};
+    Context context_of_case;
+    context = context_of_case;
+    EXPECT_EQ(function_of(c.program, "f"), c.function) << c.program;
+  }
 }
 
 TEST_F(MatchThroughGo, Reports) {

@@ -80,6 +80,19 @@ TEST(PipelineTyping, TypeErrorReportRightAfterTyping) {
   EXPECT_TRUE(after.ends_with("\nType Error:\n\tint\n\tbool\n" + fatal_text("", "\"type error\""))) << after;
 }
 
+// ^f returns itself, so its type resolves to a moo. (h 1) binds the moo's variable in h's type, which
+// ^g's result shares: ^g must not be generic in a bound variable, so ((^g 0) "s") stays refused.
+TEST(PipelineTyping, AVariableBoundInsideASharedMooIsNotGeneralised) {
+  const std::string functions =
+      "(fix (^id ^f ^g) ((function ^id (x) x) (function ^f (x) ^f) (function ^g (y) (let-splat ((h (^id ^f))) ";
+  auto applied = run_core(functions + "(h 1) h))) ((^g 0) \"s\"))");
+  EXPECT_TRUE(type_error(applied)) << applied.out;
+  EXPECT_NE(applied.out.find("\nType Error:\n\tint\n\tstring\n"), std::string::npos) << applied.out;
+  // Unapplied, h's instance stays open and ^g is used at string.
+  auto unapplied = run_core(functions + "h))) ((^g 0) \"s\"))");
+  EXPECT_TRUE(typed(unapplied)) << unapplied.out;
+}
+
 TEST(PipelineTyping, PrimitivesAreTypedThenConverted) {
   auto r = run_core("(%vcon (v 0))");
   EXPECT_TRUE(typed(r)) << r.out;
