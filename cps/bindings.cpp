@@ -60,6 +60,12 @@ const Cont* add_free_regs(const Cont* k, RegList regs) {
   return cont_k(k->target, b.finish(regs), k->insn);
 }
 
+const Cont* deliver_to_target(std::int64_t r, const Cont* k) {
+  const std::int64_t target = k_target(k);
+  if (target == -1 || target == r) return k;
+  return cont_k(-1, cons(r, k_free(k)), insn_move(r, -1, k));
+}
+
 const Insn* c_let_star(Cps& cps, bool tail, List<const Symbol*> names, NodeList inits, const Lenv* env,
                        const Cont* k) {
   // `inits` ends with the body.

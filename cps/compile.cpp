@@ -120,9 +120,9 @@ const Insn* c_varset(Cps& cps, Node* node, const Lenv* env, const Cont* k) {
   const Cont* value_k = cps.cont(k_free(k), [&](std::int64_t r) {
     switch (a.kind) {
       case AddressKind::Local:
-        return insn_set(a.depth, a.index, r, k);
+        return insn_set(a.depth, a.index, r, deliver_to_target(r, k));
       case AddressKind::Top:
-        return insn_set(-1, a.index, r, k);
+        return insn_set(-1, a.index, r, deliver_to_target(r, k));
       case AddressKind::Reg:
         return insn_move(a.reg, r, k);
     }

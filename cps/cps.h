@@ -157,6 +157,10 @@ const Insn* c_let_star(Cps& cps, bool tail, List<const Symbol*> names, NodeList 
                        const Cont* k);
 // k with the registers added at the end of its free list; cont:nil ends the run with "add-free-regs".
 const Cont* add_free_regs(const Cont* k, RegList regs);
+// The continuation for a value left in r by an instruction that does not write k's target (the stores of
+// an object, set): k itself when that target is r or dead; else a final move of r into it, as the body of
+// a register let needs, whose k keeps a target from before the bound registers.
+const Cont* deliver_to_target(std::int64_t r, const Cont* k);
 // node:let: in registers when leaf, under five names and none escaping; else c_let_star.
 const Insn* c_let(Cps& cps, bool tail, Node* node, const Lenv* env, const Cont* k);
 // node:fix: c_let_star.

@@ -46,20 +46,12 @@ const Insn* c_fatbar(Cps& cps, bool tail, Node* node, const Lenv* env, const Con
   return insn_fatbar(label, alt0, alt1, k);
 }
 
-// The continuation of the last store. The object is built in r, the register cont gives for k's free
-// list; when k wants its value elsewhere (the body of a register let), a final move takes it there.
-const Cont* after_stores(std::int64_t r, const Cont* k) {
-  const std::int64_t target = k_target(k);
-  if (target == -1 || target == r) return k;
-  return cont_k(-1, cons(r, k_free(k)), insn_move(r, -1, k));
-}
-
 // alloc of n fields, then the values stored in order into the object in r.
 const Insn* alloc_and_store(Cps& cps, std::int64_t tag, NodeList values, const Lenv* env, const Cont* k) {
   const RegList free = k_free(k);
   const std::int64_t n = static_cast<std::int64_t>(length(values));
   const Cont* kr = cps.cont(free, [&](std::int64_t r) {
-    return compile_store_args(cps, 0, 0, values, r, cons(r, free), env, after_stores(r, k));
+    return compile_store_args(cps, 0, 0, values, r, cons(r, free), env, deliver_to_target(r, k));
   });
   return insn_alloc(alloc_tag_user(tag), n, kr);
 }

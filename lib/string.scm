@@ -4,7 +4,11 @@
 (define (string-length s) (%%cexp ((raw string) -> int) "(%0->len)" s))
 
 (define (char->int c) (%%cexp (char -> int) "((zolt_int) %0 >> 8)" c))
-(define (int->char n) (%%cexp (int -> char) "((object *) ((%0 << 8) | TC_CHAR))" n))
+;; The code is shifted into the character's word, so it must lie in 0 .. 2^55 - 1; one unsigned test.
+(define (int->char n)
+  (if (%%cexp (int -> bool) "((uintptr_t) %0 >> 55 != 0)" n)
+      (error1 "character code out of range" n)
+      (%%cexp (int -> char) "((object *) ((%0 << 8) | TC_CHAR))" n)))
 
 (define (string-ref s i)
   (%%cexp ((raw string) int -> char)

@@ -38,27 +38,146 @@ indent (int n)
 }
 
 static void print_string (object * ob, int quoted);
-static void print_list (object * ob);
+static void zolt_abort (void);
 
-static object *
-dump_object (object * ob, int depth)
+/* The printer keeps its own stack of the objects whose parts it is printing, so that data nested as
+   deep as the heap allows prints without overflowing the C stack.
+
+   List elements and improper tails start again at depth 0, so the depth limit
+   never cuts a list.  That would let a structure leading back to itself
+   through one of those slots print forever.  The slots being printed form a
+   chain; a slot met again inside its own printing is shown as "...".  Each
+   link is compared with one earlier link only, the one at the last power-of-two
+   length of the chain, so deep lists stay linear to print.  The links are the
+   list frames on the stack that are printing a slot. */
+enum
+{
+  PRINT_SAVE, PRINT_TUPLE, PRINT_TUPLE_PARENT, PRINT_VECTOR, PRINT_USER,
+  PRINT_LIST_START, PRINT_LIST, PRINT_LIST_TAIL
+};
+
+struct print_frame
+{
+  object * ob;          /* the object; for a list, the pair being printed */
+  object * slot;        /* a list: the element or tail it prints as a link, else 0 */
+  object * spine;       /* a list: the pair at which a circular spine is cut */
+  zolt_int next;        /* an object: its next part; a list: pairs since the spine mark moved */
+  zolt_int stretch;     /* a list: pairs from one spine mark to the next */
+  zolt_int length;      /* a link: the chain's length up to it */
+  zolt_int up;          /* a link: the link below it, -1 for none */
+  zolt_int mark;        /* a link: the frame the next link is compared with */
+  int depth;
+  int kind;
+};
+
+#define PRINT_FIRST_FRAMES 256
+/* A structure leading back to itself that the cuts miss grows the stack for ever.  Where the stack
+   passes this many frames, an object met twice on it shows one; data without a cycle never has one
+   twice. */
+#define PRINT_CYCLE_CHECK ((zolt_int) 1 << 20)
+
+static struct print_frame print_first_frames[PRINT_FIRST_FRAMES];
+static struct print_frame * print_frames = print_first_frames;
+static zolt_int print_capacity = PRINT_FIRST_FRAMES;
+static zolt_int print_top = 0;
+/* The innermost link, -1 for none. */
+static zolt_int print_chain = -1;
+
+static void
+print_too_deep (void)
+{
+  fputs ("object nested too deeply to print\n", stderr);
+  zolt_abort ();
+}
+
+static int
+print_compare (const void * a, const void * b)
+{
+  uintptr_t x = (uintptr_t) *(object * const *) a;
+  uintptr_t y = (uintptr_t) *(object * const *) b;
+
+  return x < y ? -1 : x > y;
+}
+
+static int
+print_stack_repeats (void)
+{
+  object ** obs = malloc ((size_t) print_top * sizeof (object *));
+  zolt_int j;
+  int found = 0;
+
+  if (obs == 0)
+    print_too_deep ();
+  for (j = 0; j < print_top; j++)
+    obs[j] = print_frames[j].ob;
+  qsort (obs, (size_t) print_top, sizeof (object *), print_compare);
+  for (j = 1; j < print_top && !found; j++)
+    found = obs[j] == obs[j - 1];
+  free (obs);
+  return found;
+}
+
+static void
+print_grow (void)
+{
+  zolt_int capacity = print_capacity * 2;
+  struct print_frame * frames;
+
+  if (capacity > PRINT_CYCLE_CHECK && print_stack_repeats ())
+    print_too_deep ();
+  if ((size_t) capacity > SIZE_MAX / sizeof (struct print_frame))
+    print_too_deep ();
+  if (print_frames == print_first_frames)
+    {
+      frames = malloc ((size_t) capacity * sizeof (struct print_frame));
+      if (frames != 0)
+        memcpy (frames, print_first_frames, sizeof print_first_frames);
+    }
+  else
+    frames = realloc (print_frames, (size_t) capacity * sizeof (struct print_frame));
+  if (frames == 0)
+    print_too_deep ();
+  print_frames = frames;
+  print_capacity = capacity;
+}
+
+static struct print_frame *
+print_push (int kind, object * ob, int depth)
+{
+  struct print_frame * f;
+
+  if (print_top == print_capacity)
+    print_grow ();
+  f = &print_frames[print_top++];
+  f->kind = kind;
+  f->ob = ob;
+  f->depth = depth;
+  f->next = 0;
+  f->slot = 0;
+  return f;
+}
+
+/* Prints ob when it has no parts; otherwise prints its opening and pushes its frame.  Never
+   recurses: the parts are printed by print_step. */
+static void
+print_start (object * ob, int depth)
 {
   zolt_int w = (zolt_int) ob;
 
   if (depth > 100)
     {
       fputs ("...", stdout);
-      return (object *) ZOLT_UNDEFINED;
+      return;
     }
   if (ob == 0)
     {
       fputs ("<null>", stdout);
-      return (object *) ZOLT_UNDEFINED;
+      return;
     }
   if (w & 1)
     {
       fprintf (stdout, "%ld", (long) unbox (ob));
-      return (object *) ZOLT_UNDEFINED;
+      return;
     }
   if (w & 3)
     {
@@ -99,51 +218,39 @@ dump_object (object * ob, int depth)
         default:
           break;
         }
-      return (object *) ZOLT_UNDEFINED;
+      return;
     }
 
   {
     header h = (header) ob[0];
     zolt_int n = (zolt_int) h >> 8;
-    zolt_int j;
+    struct print_frame * f;
 
     switch (h & 0xFF)
       {
       case TC_SAVE:
         fprintf (stdout, "<save pc=%p\n", ob[3]);
-        dump_object ((object *) ob[2], depth + 1);
-        fputc ('\n', stdout);
-        dump_object ((object *) ob[1], depth + 1);
-        fputc ('>', stdout);
+        print_push (PRINT_SAVE, ob, depth);
         break;
       case TC_CLOSURE:
         fprintf (stdout, "<closure pc=%p lenv=%p>", ob[1], ob[2]);
         break;
       case TC_TUPLE:
         fputs ("<tuple\n", stdout);
-        for (j = 2; j <= n; j++)
-          {
-            dump_object ((object *) ob[j], depth + 1);
-            fputc ('\n', stdout);
-          }
-        dump_object ((object *) ob[1], depth + 1);
-        fputc ('>', stdout);
+        print_push (PRINT_TUPLE, ob, depth)->next = 2;
         break;
       case TC_STRING:
         print_string (ob, 1);
         break;
       case TC_VECTOR:
         fputs ("#(", stdout);
-        for (j = 1; j <= n; j++)
-          {
-            if (j > 1)
-              fputc (' ', stdout);
-            dump_object ((object *) ob[j], depth + 1);
-          }
-        fputc (')', stdout);
+        print_push (PRINT_VECTOR, ob, depth)->next = 1;
         break;
       case TC_PAIR:
-        print_list (ob);
+        fputc ('(', stdout);
+        f = print_push (PRINT_LIST_START, ob, 0);
+        f->spine = ob;
+        f->stretch = 1;
         break;
       case TC_SYMBOL:
         print_string ((object *) ob[1], 0);
@@ -163,16 +270,164 @@ dump_object (object * ob, int depth)
         break;
       default:
         fprintf (stdout, "{u%d ", (int) (((h & 0xFF) - TC_USEROBJ) >> 2));
-        for (j = 1; j <= n; j++)
-          {
-            if (j > 1)
-              fputc (' ', stdout);
-            dump_object ((object *) ob[j], depth + 1);
-          }
-        fputc ('}', stdout);
+        print_push (PRINT_USER, ob, depth)->next = 1;
         break;
       }
   }
+}
+
+/* The list frame i prints *slot at depth 0 as the next link, or "..." where the chain shows that the
+   slot is being printed already. */
+static void
+print_restarted (zolt_int i, object * slot)
+{
+  struct print_frame * f = &print_frames[i];
+  zolt_int up = print_chain;
+
+  if (up >= 0 && print_frames[print_frames[up].mark].slot == slot)
+    {
+      fputs ("...", stdout);
+      return;
+    }
+  f->slot = slot;
+  f->up = up;
+  f->length = up >= 0 ? print_frames[up].length + 1 : 1;
+  f->mark = (f->length & (f->length - 1)) == 0 ? i : print_frames[up].mark;
+  print_chain = i;
+  print_start ((object *) *slot, 0);
+}
+
+/* The slot of the list frame is printed: its link leaves the chain. */
+static void
+print_restart_done (struct print_frame * f)
+{
+  if (f->slot)
+    {
+      print_chain = f->up;
+      f->slot = 0;
+    }
+}
+
+/* One step of the frame on top: its next part started, or its closing printed and the frame
+   popped.  A frame read before print_start may move when the stack grows. */
+static void
+print_step (void)
+{
+  zolt_int i = print_top - 1;
+  struct print_frame * f = &print_frames[i];
+  object * ob = f->ob;
+  object * c;
+
+  switch (f->kind)
+    {
+    case PRINT_SAVE:
+      if (f->next == 0)
+        {
+          f->next = 1;
+          print_start ((object *) ob[2], f->depth + 1);
+        }
+      else if (f->next == 1)
+        {
+          fputc ('\n', stdout);
+          f->next = 2;
+          print_start ((object *) ob[1], f->depth + 1);
+        }
+      else
+        {
+          fputc ('>', stdout);
+          print_top--;
+        }
+      break;
+    case PRINT_TUPLE:
+      /* The variable slots 2 to n, each followed by a newline, then the parent. */
+      if (f->next > 2)
+        fputc ('\n', stdout);
+      if (f->next <= (zolt_int) (header) ob[0] >> 8)
+        print_start ((object *) ob[f->next++], f->depth + 1);
+      else
+        {
+          f->kind = PRINT_TUPLE_PARENT;
+          print_start ((object *) ob[1], f->depth + 1);
+        }
+      break;
+    case PRINT_TUPLE_PARENT:
+      fputc ('>', stdout);
+      print_top--;
+      break;
+    case PRINT_VECTOR:
+    case PRINT_USER:
+      if (f->next > (zolt_int) (header) ob[0] >> 8)
+        {
+          fputc (f->kind == PRINT_VECTOR ? ')' : '}', stdout);
+          print_top--;
+        }
+      else
+        {
+          if (f->next > 1)
+            fputc (' ', stdout);
+          print_start ((object *) ob[f->next++], f->depth + 1);
+        }
+      break;
+    case PRINT_LIST_START:
+      f->kind = PRINT_LIST;
+      print_restarted (i, &ob[1]);
+      break;
+    case PRINT_LIST:
+      /* The car of ob is printed.  A circular spine is found by the pair the walk meets again. */
+      print_restart_done (f);
+      c = (object *) ob[2];
+      if ((zolt_int) c == TC_NIL)
+        {
+          fputc (')', stdout);
+          print_top--;
+        }
+      else if (c != 0 && ((zolt_int) c & 3) == 0 && ((header) c[0] & 0xFF) == TC_PAIR)
+        {
+          if (c == f->spine)
+            {
+              fputs (" ...)", stdout);
+              print_top--;
+              break;
+            }
+          if (++f->next == f->stretch)
+            {
+              f->spine = c;
+              f->stretch *= 2;
+              f->next = 0;
+            }
+          fputc (' ', stdout);
+          f->ob = c;
+          print_restarted (i, &c[1]);
+        }
+      else
+        {
+          fputs (" . ", stdout);
+          f->kind = PRINT_LIST_TAIL;
+          print_restarted (i, &ob[2]);
+        }
+      break;
+    case PRINT_LIST_TAIL:
+      print_restart_done (f);
+      fputc (')', stdout);
+      print_top--;
+      break;
+    }
+}
+
+static object *
+dump_object (object * ob, int depth)
+{
+  zolt_int base = print_top;
+
+  print_start (ob, depth);
+  while (print_top > base)
+    print_step ();
+  if (print_top == 0 && print_frames != print_first_frames)
+    {
+      free (print_frames);
+      print_frames = print_first_frames;
+      print_capacity = PRINT_FIRST_FRAMES;
+    }
   return (object *) ZOLT_UNDEFINED;
 }
 
@@ -219,78 +474,6 @@ print_string (object * ob, int quoted)
     }
   if (quoted)
     fputc ('"', stdout);
-}
-
-/* List elements and improper tails start again at depth 0, so the depth limit
-   never cuts a list.  That would let a structure leading back to itself
-   through one of those slots print forever.  The slots being printed form a
-   chain; a slot met again inside its own printing is shown as "...".  Each
-   link is compared with one earlier link only, the one at the last power-of-two
-   length of the chain, so deep lists stay linear to print. */
-struct print_restart
-{
-  object * slot;
-  struct print_restart * up;
-  struct print_restart * mark;
-  zolt_int length;
-};
-static struct print_restart * print_restarts;
-
-/* Inline: it adds to the stack of every level of a deep list. */
-static inline __attribute__ ((always_inline)) void
-print_restarted (object * slot)
-{
-  struct print_restart here
-    = { slot, print_restarts, 0, print_restarts ? print_restarts->length + 1 : 1 };
-
-  if (print_restarts && print_restarts->mark->slot == slot)
-    {
-      fputs ("...", stdout);
-      return;
-    }
-  here.mark = (here.length & (here.length - 1)) == 0 ? &here : print_restarts->mark;
-  print_restarts = &here;
-  dump_object ((object *) *slot, 0);
-  print_restarts = here.up;
-}
-
-static void
-print_list (object * p)
-{
-  /* A circular spine is found by the pair the walk meets again. */
-  object * mark = p;
-  zolt_int steps = 0, stretch = 1;
-  object * c;
-
-  fputc ('(', stdout);
-  for (;;)
-    {
-      print_restarted (&p[1]);
-      c = (object *) p[2];
-      if ((zolt_int) c == TC_NIL)
-        break;
-      if (c != 0 && ((zolt_int) c & 3) == 0 && ((header) c[0] & 0xFF) == TC_PAIR)
-        {
-          if (c == mark)
-            {
-              fputs (" ...", stdout);
-              break;
-            }
-          if (++steps == stretch)
-            {
-              mark = c;
-              stretch *= 2;
-              steps = 0;
-            }
-          fputc (' ', stdout);
-          p = c;
-          continue;
-        }
-      fputs (" . ", stdout);
-      print_restarted (&p[2]);
-      break;
-    }
-  fputc (')', stdout);
 }
 
 /* Skips the text line of a heap image: balanced parentheses, quoted text

@@ -103,8 +103,10 @@ constexpr bool kAsan = true;
 constexpr bool kAsan = false;
 #endif
 
-// Nesting the stack cannot hold ends the run with the report, never with a signal; what fits is read,
-// and under the default limits every pass after the reader copes with it too.
+// Nesting ends the run whole, with the report of the depth the stack could not hold, or with the report
+// of memory running out: never with a signal. How many levels a stack holds depends on the build's frame
+// sizes, so only depths with a wide margin on every build type must be read whole; under the default
+// limits every pass after the reader copes with them too.
 TEST(Run, DeepNesting) {
   RunDir dir;
   struct Case {
@@ -115,8 +117,12 @@ TEST(Run, DeepNesting) {
       {100000, 0, true},
       {40000, 70000 * 1024, true},
       {2000000, 70000 * 1024, false},
-      {2000000, 1000000 * 1024, true},
+      {2000000, 1000000 * 1024, false},
   };
+  const std::string reading = "reading file \"deep.scm\"\n";
+  const std::string halting = "\n***\nRuntime Error, halting: ";
+  const std::string deep = "\nnesting too deep " + halting;
+  const std::string out_of_memory = fatal_text("", "\"out of memory\"");
   for (const auto& c : cases) {
     if (c.address_space && kAsan) continue;
     SCOPED_TRACE(std::to_string(c.levels) + " levels under " + std::to_string(c.address_space));
@@ -127,17 +133,26 @@ TEST(Run, DeepNesting) {
     if (c.address_space) limits.push_back({RLIMIT_AS, c.address_space});
     // -c: the C compiler would take minutes over the file of the deepest case.
     auto r = testing::run_process(OMBRELC_PATH, {"deep.scm", "-c"}, dir.path(), limits);
-    const std::string reading = "reading file \"deep.scm\"\n";
+    ASSERT_NE(r.status, -1) << "ended by a signal\n" << r.out;
+    EXPECT_EQ(r.out.rfind(reading, 0), 0u) << r.out;
+    const std::size_t report = r.out.find(halting);
+    if (const std::size_t at = r.out.find(deep); at != std::string::npos) {
+      const std::size_t from = at + deep.size();
+      const std::string depth = r.out.substr(from, r.out.find('\n', from) - from);
+      EXPECT_EQ(r.out.substr(at), fatal_text("nesting too deep", depth));
+      EXPECT_EQ(r.status, exit_status_of(std::int64_t{std::stoll(depth)}));
+    } else if (report != std::string::npos) {
+      EXPECT_EQ(r.out.substr(report), out_of_memory);
+      EXPECT_EQ(r.status, 1);
+    } else {
+      EXPECT_EQ(r.status, 14) << r.out;
+    }
     if (c.fits) {
       EXPECT_EQ(r.out.rfind(reading + "reading file \"self/selfmac.scm\"\n", 0), 0u) << r.out;
       if (!c.address_space) {
-        EXPECT_EQ(r.out.find("nesting too deep"), std::string::npos) << r.out;
+        EXPECT_EQ(report, std::string::npos) << r.out;
       }
-    } else {
-      EXPECT_EQ(r.out.rfind(reading + "\nnesting too deep \n***\nRuntime Error, halting: ", 0), 0u) << r.out;
     }
-    EXPECT_NE(r.status, -1);
-    EXPECT_NE(r.status, 0);
   }
 }
 

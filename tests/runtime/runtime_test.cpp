@@ -623,6 +623,69 @@ TEST(Printer, ShowsEveryForm) {
   for (size_t i = 0; i < forms.size(); i++) EXPECT_EQ(shown[i], forms[i].printed) << forms[i].name;
 }
 
+// Data nested past what the C stack holds: list elements and tails start again at depth 0, so only the
+// heap bounds the nesting. argv[1] picks the structure, argv[2] its levels.
+const char *const kDeepPrintBody = R"C(
+  const char * mode = argv[1];
+  zolt_int n = strtoll (argv[2], 0, 10);
+  r0 = nil;
+  if (!strcmp (mode, "lists"))
+    for (zolt_int j = 0; j < n; j++) r0 = cons (r0, nil);
+  if (!strcmp (mode, "tails"))
+    for (zolt_int j = 0; j < n; j++) r0 = cons (box (1), vec (1, r0));
+  if (!strcmp (mode, "cycle")) {
+    /* Each list leads back to the vector through a different slot. */
+    r0 = vec (2, nil, nil);
+    r0[1] = cons (r0, nil);
+    r0[2] = cons (r0, nil);
+  }
+  dump_object (r0, 0);
+  fputc ('\n', stdout);
+  ZOLT_RETURN(0);
+)C";
+
+struct DeepPrintCase {
+  const char *mode;
+  int levels;
+  rlim_t addressSpace;
+  std::string printed;  // twice, by the body and as the result; empty: the printer gives up
+};
+
+TEST(Printer, DeepDataPrintsOrStopsWithAMessage) {
+  Source src;
+  src.includes = "#include <stdarg.h>\n";
+  src.constants = kNoSymbols;
+  src.registers = 1;
+  src.body = kBuilders + kPrinterBuilders + kDeepPrintBody;
+  Program p("deep", src);
+  ASSERT_TRUE(p.built()) << p.log();
+  const int lists = 1000000, tails = 600000;
+  const DeepPrintCase cases[] = {
+      {"lists", lists, 0, repeat("(", lists) + "()" + repeat(")", lists)},
+      // Twice the frames of the levels: past the point where the printer looks for a cycle.
+      {"tails", tails, 0, repeat("(1 . #(", tails) + "()" + repeat("))", tails)},
+      {"cycle", 0, 0, ""},
+      // The two spaces take 400 MB; the printer's stack cannot grow to what the lists need.
+      {"lists", lists, 440u << 20, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string(c.mode) + " " + std::to_string(c.addressSpace));
+    RunOptions options;
+    options.addressSpace = c.addressSpace;
+    const Outcome r = p.run({c.mode, std::to_string(c.levels)}, options);
+    if (!c.printed.empty()) {
+      EXPECT_EQ(r.signal, 0);
+      EXPECT_TRUE(r.out == c.printed + "\n" + c.printed + "\n") << r.out.substr(0, 200);
+      EXPECT_EQ(r.err, kTicks);
+    } else {
+      EXPECT_EQ(r.signal, SIGABRT);
+      EXPECT_EQ(r.err, "object nested too deeply to print\n");
+      EXPECT_EQ(r.out.rfind(c.mode == std::string("cycle") ? "#((#((...) (#((" : "(((((", 0), 0u)
+          << r.out.substr(0, 200);
+    }
+  }
+}
+
 // ---------------------------------------------------------------- collector
 
 // Live across every check: a shared string, a tuple that is its own parent,
