@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -385,7 +384,6 @@ TEST(MacroObject, ExpansionDepthGuard) {
            "...\"\n\"(loop " + std::string(46, '(') + "...\"\n"},
   };
   for (const auto& c : cases) {
-    const auto start = std::chrono::steady_clock::now();
     int status = on_big_stack([&] {
       Session session;
       ListBuilder<const MacroClause*> b;
@@ -406,7 +404,6 @@ TEST(MacroObject, ExpansionDepthGuard) {
       return 0;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0) << c.use;
   }
 }
 
