@@ -7,6 +7,7 @@
 #include "analysis/scoped_names.h"
 #include "analysis/var_info.h"
 #include "core/depth_guard.h"
+#include "state/globals.h"
 
 namespace ombrel {
 
@@ -143,8 +144,16 @@ void collect_new_binders(Node* node, Context& context, std::unordered_map<const 
 
 }  // namespace
 
-Inliner::Inliner(Context& context)
-    : context_(context), application_counter_(make_counter(0)), let_argument_counter_(make_counter(0)) {}
+Inliner::Inliner(Context& context, std::int64_t budget)
+    : context_(context),
+      budget_(budget),
+      first_id_(globals().node_id_counter.get()),
+      application_counter_(make_counter(0)),
+      let_argument_counter_(make_counter(0)) {}
+
+// Copies, new lets and argument references all draw node ids, and nothing else the round does runs
+// while the inliner walks.
+bool Inliner::within_budget() const { return globals().node_id_counter.get() - first_id_ < budget_; }
 
 Maybe<Node*> Inliner::follow_aliases(const Symbol* name) const {
   std::vector<const Symbol*> met;
@@ -170,6 +179,15 @@ Node* Inliner::known(const Symbol* name) const {
 bool Inliner::assigned(const Symbol* name) const {
   const VarInfo* v = context_.var_info ? context_.var_info->find(name) : nullptr;
   return v && v->sets > 0;
+}
+
+void Inliner::set_call_cycles(List<List<const Symbol*>> cycles) {
+  for (List<const Symbol*> cycle : each(cycles))
+    for (const Symbol* name : each(cycle)) {
+      const auto i = static_cast<std::size_t>(name->index);
+      if (i >= on_call_cycle_.size()) on_call_cycle_.resize(i + 1, false);
+      on_call_cycle_[i] = true;
+    }
 }
 
 std::int64_t Inliner::get_fun_calls(const Symbol* name, std::int64_t calls) const {
@@ -202,9 +220,12 @@ bool Inliner::decide(const Symbol* f, Node** fun) {
   if (c <= 0) return false;
   if ((*fun)->size > inline_size_limit && !(c == 1 && !escaping)) return false;
   if (recursive) return false;
+  const auto index = static_cast<std::size_t>(f->index);
+  if (index < on_call_cycle_.size() && on_call_cycle_[index]) return false;
   // Functions that call each other would be copied into each other's copies without end.
   auto walking = copying_.find(*fun);
   if (walking != copying_.end() && walking->second > 0) return false;
+  if (!within_budget()) return false;
   if (c > 1) set_multiplier(f, c);
   return true;
 }
@@ -238,7 +259,7 @@ Node* Inliner::inline_(Node* node) {
     if (op->is(NodeKind::Varref)) {
       Node* fun = nullptr;
       if (decide(op->t->name, &fun)) return inline_call(fun, node->subs->tail);
-    } else if (op->is(NodeKind::Function)) {
+    } else if (op->is(NodeKind::Function) && within_budget()) {
       return inline_call(op, node->subs->tail);
     }
   }
@@ -354,8 +375,23 @@ void Inliner::add_vars_of_copy(Node* n) {
   if (!fresh.empty()) count_sets(n, fresh);
 }
 
+std::int64_t count_node_places(const Node* node) {
+  DepthGuard guard;
+  std::int64_t places = 1;
+  for (const Node* sub : each(node->subs)) places += count_node_places(sub);
+  return places;
+}
+
+List<List<const Symbol*>> call_cycles(Node* root) {
+  ListBuilder<List<const Symbol*>> cycles;
+  for (List<const Symbol*> component : each(strongly_connected_components(build_call_graph(root))))
+    if (component && component->tail) cycles.push(component);
+  return cycles.finish();
+}
+
 Node* inline_functions(Node* node, Context& context) {
-  Inliner inliner(context);
+  Inliner inliner(context, count_node_places(node) + inline_budget_margin);
+  inliner.set_call_cycles(call_cycles(node));
   return inliner.inline_(node);
 }
 
