@@ -29,15 +29,16 @@ void collect_binders(const Node* node, std::vector<const Symbol*>& out) {
   for (const Node* sub : each(node->subs)) collect_binders(sub, out);
 }
 
-// One application's copying: the suffix, and the old names bound around the node being copied.
+// One application's copying: the suffix, the old names bound around the node being copied, and the new
+// name of each old one, made when its binder is met, which is where the text was first interned.
 class Renamer {
  public:
   explicit Renamer(const std::string& suffix) : suffix_(suffix) {}
 
-  const Symbol* append_suffix(const Symbol* name) const {
-    std::string text(name->name);
-    text += suffix_;
-    return intern(text);
+  const Symbol* append_suffix(const Symbol* name) {
+    auto [it, added] = new_names_.try_emplace(name, nullptr);
+    if (added) it->second = intern_suffixed(name, suffix_);
+    return it->second;
   }
 
   Node* rename(Node* node) {
@@ -90,6 +91,7 @@ class Renamer {
 
   const std::string& suffix_;
   ScopedNames bound_;
+  std::unordered_map<const Symbol*, const Symbol*> new_names_;
 };
 
 struct Substituter {
@@ -273,9 +275,7 @@ Node* Inliner::inline_(Node* node) {
 }
 
 bool Inliner::bound_already(const Symbol* name, std::int64_t n) const {
-  std::string text(name->name);
-  text += suffix_of(n);
-  const Symbol* s = find_symbol(text);
+  const Symbol* s = find_suffixed(name, suffix_of(n));
   return s && context_.var_info && context_.var_info->find(s);
 }
 

@@ -148,9 +148,10 @@ TEST(Inline, TheBudgetCountsPlaces) {
   Node* tree = counted("(fix (f) ((function f (x) x x)) (f 1) (f 2))", r.context);
   const std::int64_t before = count_node_places(tree);
   // A node that stands at two places counts twice.
-  Node* shared = tree->subs->tail->head;
-  tree->subs->tail->tail->head->subs = cons(shared, tree->subs->tail->tail->head->subs);
-  EXPECT_EQ(count_node_places(tree), before + shared->size);
+  Node* shared = tree->subs->head;
+  Node* body = last(tree->subs);
+  body->subs = cons(shared, body->subs);
+  EXPECT_EQ(count_node_places(tree), before + count_node_places(shared));
 }
 
 TEST(Inline, MultipliersSpreadToWhatACopiedFunctionUses) {
