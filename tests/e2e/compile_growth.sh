@@ -106,11 +106,11 @@ fi
 
 # Too big for a 100 MB address space: the report, exit 1.
 if [ "$sanitized" != asan ]; then
-  flat 30000 >flat.scm
+  flat 100000 >flat.scm
   (ulimit -v 102400 && exec "$ombrelc" flat.scm -c) >log 2>&1
   status=$?
   if [ "$status" != 1 ] || ! grep -q '^Runtime Error, halting: "out of memory"$' log; then
-    fail "flat30000 under 100 MB: exit $status"
+    fail "flat100000 under 100 MB: exit $status"
   fi
 fi
 exit $failed
