@@ -245,7 +245,7 @@ TEST(Symbols, SuffixedNamesAreTheTextsSymbols) {
   const Symbol* s = intern("y");
   std::string text = "y";
   for (int i = 0; i < 300; ++i) {
-    const std::string suffix = "_i" + std::to_string(i % 7);
+    const std::string suffix = std::string("_i").append(std::to_string(i % 7));
     s = intern_suffixed(s, suffix);
     text += suffix;
     EXPECT_EQ(find_symbol(text), s) << i;
@@ -253,7 +253,7 @@ TEST(Symbols, SuffixedNamesAreTheTextsSymbols) {
   // Past the table's first size.
   std::vector<const Symbol*> many;
   for (int i = 0; i < 10000; ++i) many.push_back(intern_suffixed(sym::t, std::to_string(i)));
-  for (int i = 0; i < 10000; ++i) ASSERT_EQ(find_symbol("t" + std::to_string(i)), many[i]) << i;
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(find_symbol(std::string("t").append(std::to_string(i))), many[i]) << i;
   EXPECT_EQ(intern("x_5_i0"), a);
   EXPECT_EQ(find_symbol("lambda"), sym::lambda);
 }
