@@ -389,10 +389,14 @@ List<List<const Symbol*>> call_cycles(Node* root) {
   return cycles.finish();
 }
 
-Node* inline_functions(Node* node, Context& context) {
-  Inliner inliner(context, count_node_places(node) + inline_budget_margin);
+Node* inline_functions(Node* node, Context& context, std::int64_t places) {
+  Inliner inliner(context, places + inline_budget_margin);
   inliner.set_call_cycles(call_cycles(node));
   return inliner.inline_(node);
+}
+
+Node* inline_functions(Node* node, Context& context) {
+  return inline_functions(node, context, count_node_places(node));
 }
 
 }  // namespace ombrel

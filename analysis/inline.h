@@ -102,8 +102,10 @@ inline constexpr std::int64_t inline_budget_margin = 1000;
 // The components of the tree's call graph that hold two or more names.
 List<List<const Symbol*>> call_cycles(Node* root);
 
-// The round's step: a new inliner with a budget of the tree's places plus the margin and the tree's
-// call cycles, `inline` of the root with no known functions.
+// The round's step: a new inliner with a budget of `places` (the places of the tree the round started
+// with) plus the margin and the tree's call cycles, `inline` of the root with no known functions.
+Node* inline_functions(Node* node, Context& context, std::int64_t places);
+// With the places of `node` itself.
 Node* inline_functions(Node* node, Context& context);
 
 }  // namespace ombrel
