@@ -44,7 +44,33 @@ void search(DependencyGraph& graph, Node* node, SymbolSet* set) {
   }
 }
 
+// Reports nothing: a malformed tree is the inliner's to report, in its own order.
+void search_calls(DependencyGraph& graph, Node* node, SymbolSet* set) {
+  DepthGuard guard;
+  const NodeT* t = node->t;
+  NodeList sub = node->subs;
+  if (t->is(NodeKind::Call) && sub && sub->head->is(NodeKind::Varref)) {
+    set->add(sub->head->t->name);
+  } else if (t->is(NodeKind::Fix)) {
+    for (List<const Symbol*> names = t->names; names && sub; names = names->tail, sub = sub->tail) {
+      SymbolSet* own = symbol_set_maker(nullptr);
+      graph.add(names->head, own);
+      if (sub->head->is(NodeKind::Varref)) own->add(sub->head->t->name);
+      search_calls(graph, sub->head, own);
+    }
+  }
+  for (; sub; sub = sub->tail) search_calls(graph, sub->head, set);
+}
+
 }  // namespace
+
+DependencyGraph* build_call_graph(Node* root) {
+  DependencyGraph* graph = arena().make<DependencyGraph>();
+  SymbolSet* top = symbol_set_maker(nullptr);
+  graph->add(sym::top, top);
+  search_calls(*graph, root, top);
+  return graph;
+}
 
 DependencyGraph* build_dependency_graph(Node* root, Context& context) {
   DependencyGraph* graph = arena().make<DependencyGraph>();

@@ -20,6 +20,10 @@ SymbolSet* symbol_set_maker(List<const Symbol*> symbols);
 // Stores the new graph into the context and returns it.
 DependencyGraph* build_dependency_graph(Node* root, Context& context);
 
+// Every fix-bound name to the names called in its init (a call's operator is a varref of the name), and
+// to the name its init is when the init is a plain varref (an alias, which a call inlines through).
+DependencyGraph* build_call_graph(Node* root);
+
 // Every vertex to the keys whose sets hold it; every vertex is a key.
 DependencyGraph* transpose_graph(const DependencyGraph* graph);
 // Both searches keep their own stacks: a graph may be as deep as it is large.

@@ -7,6 +7,7 @@
 #include "analysis/scoped_names.h"
 #include "analysis/var_info.h"
 #include "core/depth_guard.h"
+#include "state/globals.h"
 
 namespace ombrel {
 
@@ -28,15 +29,16 @@ void collect_binders(const Node* node, std::vector<const Symbol*>& out) {
   for (const Node* sub : each(node->subs)) collect_binders(sub, out);
 }
 
-// One application's copying: the suffix, and the old names bound around the node being copied.
+// One application's copying: the suffix, the old names bound around the node being copied, and the new
+// name of each old one, made when its binder is met, which is where the text was first interned.
 class Renamer {
  public:
   explicit Renamer(const std::string& suffix) : suffix_(suffix) {}
 
-  const Symbol* append_suffix(const Symbol* name) const {
-    std::string text(name->name);
-    text += suffix_;
-    return intern(text);
+  const Symbol* append_suffix(const Symbol* name) {
+    auto [it, added] = new_names_.try_emplace(name, nullptr);
+    if (added) it->second = intern_suffixed(name, suffix_);
+    return it->second;
   }
 
   Node* rename(Node* node) {
@@ -89,6 +91,7 @@ class Renamer {
 
   const std::string& suffix_;
   ScopedNames bound_;
+  std::unordered_map<const Symbol*, const Symbol*> new_names_;
 };
 
 struct Substituter {
@@ -143,8 +146,16 @@ void collect_new_binders(Node* node, Context& context, std::unordered_map<const 
 
 }  // namespace
 
-Inliner::Inliner(Context& context)
-    : context_(context), application_counter_(make_counter(0)), let_argument_counter_(make_counter(0)) {}
+Inliner::Inliner(Context& context, std::int64_t budget)
+    : context_(context),
+      budget_(budget),
+      first_id_(globals().node_id_counter.get()),
+      application_counter_(make_counter(0)),
+      let_argument_counter_(make_counter(0)) {}
+
+// Copies, new lets and argument references all draw node ids, and nothing else the round does runs
+// while the inliner walks.
+bool Inliner::within_budget() const { return globals().node_id_counter.get() - first_id_ < budget_; }
 
 Maybe<Node*> Inliner::follow_aliases(const Symbol* name) const {
   std::vector<const Symbol*> met;
@@ -170,6 +181,15 @@ Node* Inliner::known(const Symbol* name) const {
 bool Inliner::assigned(const Symbol* name) const {
   const VarInfo* v = context_.var_info ? context_.var_info->find(name) : nullptr;
   return v && v->sets > 0;
+}
+
+void Inliner::set_call_cycles(List<List<const Symbol*>> cycles) {
+  for (List<const Symbol*> cycle : each(cycles))
+    for (const Symbol* name : each(cycle)) {
+      const auto i = static_cast<std::size_t>(name->index);
+      if (i >= on_call_cycle_.size()) on_call_cycle_.resize(i + 1, false);
+      on_call_cycle_[i] = true;
+    }
 }
 
 std::int64_t Inliner::get_fun_calls(const Symbol* name, std::int64_t calls) const {
@@ -202,9 +222,12 @@ bool Inliner::decide(const Symbol* f, Node** fun) {
   if (c <= 0) return false;
   if ((*fun)->size > inline_size_limit && !(c == 1 && !escaping)) return false;
   if (recursive) return false;
+  const auto index = static_cast<std::size_t>(f->index);
+  if (index < on_call_cycle_.size() && on_call_cycle_[index]) return false;
   // Functions that call each other would be copied into each other's copies without end.
   auto walking = copying_.find(*fun);
   if (walking != copying_.end() && walking->second > 0) return false;
+  if (!within_budget()) return false;
   if (c > 1) set_multiplier(f, c);
   return true;
 }
@@ -238,7 +261,7 @@ Node* Inliner::inline_(Node* node) {
     if (op->is(NodeKind::Varref)) {
       Node* fun = nullptr;
       if (decide(op->t->name, &fun)) return inline_call(fun, node->subs->tail);
-    } else if (op->is(NodeKind::Function)) {
+    } else if (op->is(NodeKind::Function) && within_budget()) {
       return inline_call(op, node->subs->tail);
     }
   }
@@ -252,9 +275,7 @@ Node* Inliner::inline_(Node* node) {
 }
 
 bool Inliner::bound_already(const Symbol* name, std::int64_t n) const {
-  std::string text(name->name);
-  text += suffix_of(n);
-  const Symbol* s = find_symbol(text);
+  const Symbol* s = find_suffixed(name, suffix_of(n));
   return s && context_.var_info && context_.var_info->find(s);
 }
 
@@ -354,9 +375,28 @@ void Inliner::add_vars_of_copy(Node* n) {
   if (!fresh.empty()) count_sets(n, fresh);
 }
 
-Node* inline_functions(Node* node, Context& context) {
-  Inliner inliner(context);
+std::int64_t count_node_places(const Node* node) {
+  DepthGuard guard;
+  std::int64_t places = 1;
+  for (const Node* sub : each(node->subs)) places += count_node_places(sub);
+  return places;
+}
+
+List<List<const Symbol*>> call_cycles(Node* root) {
+  ListBuilder<List<const Symbol*>> cycles;
+  for (List<const Symbol*> component : each(strongly_connected_components(build_call_graph(root))))
+    if (component && component->tail) cycles.push(component);
+  return cycles.finish();
+}
+
+Node* inline_functions(Node* node, Context& context, std::int64_t places) {
+  Inliner inliner(context, places + inline_budget_margin);
+  inliner.set_call_cycles(call_cycles(node));
   return inliner.inline_(node);
+}
+
+Node* inline_functions(Node* node, Context& context) {
+  return inline_functions(node, context, count_node_places(node));
 }
 
 }  // namespace ombrel

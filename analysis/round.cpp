@@ -47,6 +47,8 @@ void count_uses(Context& context, Node* node) {
 }  // namespace
 
 Node* do_one_round(Console& console, Node* node, Context& context) {
+  // The inliner's budget is counted from the tree the round starts with.
+  const std::int64_t places = count_node_places(node);
   context.var_info = nullptr;
   context.functions = nullptr;
   add_vars(node, context);
@@ -59,7 +61,7 @@ Node* do_one_round(Console& console, Node* node, Context& context) {
   build_dependency_graph(node, context);
   Node* t1 = trim_unreachable(node, context);
   Node* t2 = do_simple_optimizations(console, t1);
-  Node* t3 = inline_functions(t2, context);
+  Node* t3 = inline_functions(t2, context, places);
   Node* t4 = do_simple_optimizations(console, t3);
   // The flags must cover the copies too: the passes after the rounds read them.
   flag_escapes_of_result(t4, context);

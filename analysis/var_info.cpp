@@ -77,10 +77,6 @@ std::int64_t lookup_label_code(const Symbol* label, const Context& context) {
   error1("lookup-label-code", label);
 }
 
-const Symbol* symbol_add_suffix(const Symbol* s, std::string_view suffix) {
-  std::string text(s->name);
-  text += suffix;
-  return intern(text);
-}
+const Symbol* symbol_add_suffix(const Symbol* s, std::string_view suffix) { return intern_suffixed(s, suffix); }
 
 }  // namespace ombrel

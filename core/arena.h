@@ -1,5 +1,8 @@
 // Run-long bump allocation. Compiler objects (symbols, S-expressions, later nodes and types) live until
-// the run ends and are compared by identity, so they are never copied or freed one by one.
+// the run ends and are compared by identity, so they are never copied or freed one by one. The arena
+// is where a run's memory grows, so it is where a run that would outgrow the machine stops: a new chunk
+// that would take the process's resident memory past the allowance throws std::bad_alloc, which the
+// entry point reports as "out of memory", before the system would kill the process.
 #pragma once
 #include <cstddef>
 #include <cstring>
@@ -13,7 +16,9 @@ namespace ombrel {
 
 class Arena {
  public:
-  Arena() = default;
+  // The allowance: memory_allowed(), or the given bytes.
+  Arena();
+  explicit Arena(std::size_t allowed) : allowed_(allowed) {}
   Arena(const Arena&) = delete;
   Arena& operator=(const Arena&) = delete;
 
@@ -21,6 +26,7 @@ class Arena {
     std::size_t at = (used_ + align - 1) & ~(align - 1);
     if (chunks_.empty() || at + bytes > size_) {
       size_ = bytes > kChunk ? bytes : kChunk;
+      check_room(size_);
       chunks_.emplace_back(new std::byte[size_]);  // left uninitialised: objects are built in place
       at = 0;
     }
@@ -44,7 +50,10 @@ class Arena {
   }
 
  private:
+  void check_room(std::size_t bytes) const;
+
   static constexpr std::size_t kChunk = 1 << 20;
+  std::size_t allowed_;
   std::vector<std::unique_ptr<std::byte[]>> chunks_;
   std::size_t used_ = 0, size_ = 0;
 };

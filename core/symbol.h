@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 namespace ombrel {
 
@@ -65,7 +65,9 @@ OMBREL_STATIC_SYMBOLS(OMBREL_X)
 
 class Arena;
 
-// One run's table: the static symbols, then every symbol the run creates.
+// One run's table: the static symbols, then every symbol the run creates. A name's hash is kept with
+// its symbol and extends to the name with a suffix, so the inliner's names, which grow a suffix per
+// copy, are found and made without hashing their whole text again.
 class SymbolTable {
  public:
   explicit SymbolTable(Arena& arena);
@@ -73,12 +75,33 @@ class SymbolTable {
   const Symbol* intern(std::string_view name);
   // Never creates: nullptr when no symbol has that name.
   const Symbol* find(std::string_view name) const;
+  // intern and find of base's name followed by suffix; base is a symbol of this table.
+  const Symbol* intern_suffixed(const Symbol* base, std::string_view suffix);
+  const Symbol* find_suffixed(const Symbol* base, std::string_view suffix) const;
   // The number of symbols interned so far (the index the next new symbol gets).
   std::int64_t counter() const { return counter_; }
 
  private:
+  struct Key {
+    std::string_view head, tail;  // the name is head followed by tail
+    std::uint64_t hash;
+  };
+  // The slot holding the key's symbol, or the empty slot where it would go.
+  std::size_t slot_of(const Key& key) const;
+  const Symbol* lookup(const Key& key) const;
+  const Symbol* add(const Key& key, std::size_t slot);
+  Key suffixed(const Symbol* base, std::string_view suffix) const;
+  void grow();
+
   Arena& arena_;
-  std::unordered_map<std::string_view, const Symbol*> table_;
+  // By symbol index: the symbol and the hash of its name.
+  struct Entry {
+    const Symbol* symbol;
+    std::uint64_t hash;
+  };
+  std::vector<Entry> entries_;
+  // Open addressing: an index into entries_, or -1 for an empty slot; never more than half full.
+  std::vector<std::int64_t> slots_;
   std::int64_t counter_ = 0;
 };
 

@@ -78,12 +78,80 @@ TEST(Inline, AFunctionACopyDefinesWaitsForTheNextRound) {
 }
 
 TEST(Inline, FunctionsThatCallEachOtherEnd) {
+  const std::string pair = "(fix (f g) ((function f (x) (g x)) (function g (y) (f y))) (f 1))";
+  {
+    // The round finds the cycle first and inlines neither.
+    OptimRun r;
+    Node* out = inline_functions(counted(pair, r.context), r.context);
+    EXPECT_EQ(shape(out->subs->head), "4:fn f(x)[3:seq[2:call[0:g 1:x]]]");
+    EXPECT_EQ(calls_of(out, "f"), 2) << shape(out);
+  }
+  {
+    // Without the cycles, the copies stop where they meet the function being copied: f's body holds
+    // g's copy, holding f's copy, which stops at the call of g.
+    OptimRun r;
+    Node* tree = counted(pair, r.context);
+    Inliner inliner(r.context);
+    Node* out = inliner.inline_(tree);
+    EXPECT_EQ(shape(out->subs->head), "4:fn f(x)[3:seq[15:seq[19:seq[20:call[21:g 1:x]]]]]");
+  }
+  struct Case {
+    std::string text;
+    std::string name;
+    int calls_left;
+  };
+  const Case cases[] = {
+      // A function the cycle calls is no part of it.
+      {"(fix (f g h) ((function f (x) (g (h x))) (function g (y) (f y)) (function h (z) z)) (f 1))", "h", 0},
+      {"(fix (f g h) ((function f (x) (g (h x))) (function g (y) (f y)) (function h (z) z)) (f 1))", "f", 2},
+      // Through an alias.
+      {"(fix (f g k) ((function f (x) (k x)) (function g (y) (f y)) g) (f 1))", "f", 2},
+      // Through a function defined inside a body.
+      {"(fix (f) ((function f (x) (fix (h) ((function h (y) (f y))) (h x)))) (f 1))", "h", 1},
+      // A function passed as a value closes no cycle.
+      {"(fix (f g) ((function f (x) (g x)) (function g (y) (%vector (vector) f))) (f 1))", "g", 0},
+  };
+  for (const Case& c : cases) {
+    OptimRun r;
+    Node* tree = counted(c.text, r.context);
+    escape_analysis(tree, r.context);
+    Node* out = inline_functions(tree, r.context);
+    EXPECT_EQ(calls_of(out, c.name), c.calls_left) << c.text << "\n" << shape(out);
+  }
+}
+
+// The inliner stops at its budget of made nodes: the call that finds it reached, and every later one,
+// stays a call, a function applied on the spot too.
+TEST(Inline, TheBudgetEndsTheInlining) {
+  struct Case {
+    std::int64_t budget;
+    int calls_left;
+    int applied_left;
+  };
+  // Three calls of a small function, then a function applied on the spot.
+  const std::string text = "(fix (f) ((function f (x) x x)) (f 1) (f 2) (f 3) ((function lambda (y) y) 4))";
+  for (const Case& c : {Case{0, 3, 1}, Case{1, 2, 1}, Case{Inliner::kUnlimited, 0, 0}}) {
+    OptimRun r;
+    Node* tree = counted(text, r.context);
+    Inliner inliner(r.context, c.budget);
+    Node* out = inliner.inline_(tree);
+    int applied = 0;
+    for (const Node* s : each(last(out->subs)->subs))
+      applied += s->is(NodeKind::Call) && s->subs->head->is(NodeKind::Function);
+    EXPECT_EQ(calls_of(out, "f"), c.calls_left) << c.budget << "\n" << shape(out);
+    EXPECT_EQ(applied, c.applied_left) << c.budget << "\n" << shape(out);
+  }
+}
+
+TEST(Inline, TheBudgetCountsPlaces) {
   OptimRun r;
-  Node* tree = counted("(fix (f g) ((function f (x) (g x)) (function g (y) (f y))) (f 1))", r.context);
-  Node* out = inline_functions(tree, r.context);
-  // f's body: g's copy, holding f's copy, which stops at the call of g.
-  EXPECT_EQ(shape(out->subs->head),
-            "4:fn f(x)[3:seq[15:seq[19:seq[20:call[21:g 1:x]]]]]");
+  Node* tree = counted("(fix (f) ((function f (x) x x)) (f 1) (f 2))", r.context);
+  const std::int64_t before = count_node_places(tree);
+  // A node that stands at two places counts twice.
+  Node* shared = tree->subs->head;
+  Node* body = last(tree->subs);
+  body->subs = cons(shared, body->subs);
+  EXPECT_EQ(count_node_places(tree), before + count_node_places(shared));
 }
 
 TEST(Inline, MultipliersSpreadToWhatACopiedFunctionUses) {

@@ -223,6 +223,41 @@ TEST(Symbols, StaticThenCreationOrder) {
   EXPECT_EQ(intern("other")->index, 95);
 }
 
+// A name with a suffix is the same symbol however it is reached, numbered when first made either way,
+// and the table stays whole as it grows past its first size.
+TEST(Symbols, SuffixedNamesAreTheTextsSymbols) {
+  Session session;
+  const Symbol* x = intern("x_5");
+  EXPECT_EQ(find_suffixed(x, "_i0"), nullptr);
+  const Symbol* a = intern_suffixed(x, "_i0");
+  EXPECT_EQ(a->name, "x_5_i0");
+  EXPECT_EQ(a->index, x->index + 1);
+  EXPECT_EQ(intern("x_5_i0"), a);
+  EXPECT_EQ(find_suffixed(x, "_i0"), a);
+  const Symbol* b = intern("x_5_i0_i1");
+  EXPECT_EQ(intern_suffixed(a, "_i1"), b);
+  EXPECT_EQ(find_suffixed(a, ""), a);
+  // No suffix split gives another name: "x_5" + "_i0" is not "x_" + "5_i0"'s neighbour "x_5_i".
+  EXPECT_EQ(find_suffixed(intern("x_"), "5_i"), nullptr);
+  EXPECT_EQ(intern_suffixed(intern("x_"), "5_i0"), a);
+  // Static symbols extend too, and a chain keeps every link.
+  EXPECT_EQ(intern_suffixed(sym::lambda, "_3"), intern("lambda_3"));
+  const Symbol* s = intern("y");
+  std::string text = "y";
+  for (int i = 0; i < 300; ++i) {
+    const std::string suffix = std::string("_i").append(std::to_string(i % 7));
+    s = intern_suffixed(s, suffix);
+    text += suffix;
+    EXPECT_EQ(find_symbol(text), s) << i;
+  }
+  // Past the table's first size.
+  std::vector<const Symbol*> many;
+  for (int i = 0; i < 10000; ++i) many.push_back(intern_suffixed(sym::t, std::to_string(i)));
+  for (int i = 0; i < 10000; ++i) ASSERT_EQ(find_symbol(std::string("t").append(std::to_string(i))), many[i]) << i;
+  EXPECT_EQ(intern("x_5_i0"), a);
+  EXPECT_EQ(find_symbol("lambda"), sym::lambda);
+}
+
 TEST(FatalPath, ReportStatusAndEndOfRun) {
   struct Case {
     std::function<void()> fail;
