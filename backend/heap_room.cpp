@@ -27,9 +27,10 @@ class Measure {
   std::int64_t stream(const Insn* insn, std::int64_t after_jmp) {
     DepthGuard guard;
     std::vector<const Insn*> line;
-    for (;; insn = insn->k->insn) {
+    for (; insn; insn = insn->k->insn) {
       line.push_back(insn);
-      if (!insn->k) break;
+      // A stream ends with an instruction of no continuation (or a malformed one: the emitter reports it).
+      if (!insn->k || insn->k->kind == ContKind::Nil) break;
     }
     std::int64_t rest = 0;
     for (auto it = line.rbegin(); it != line.rend(); ++it) rest = step(*it, rest, after_jmp);
