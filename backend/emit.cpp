@@ -175,6 +175,16 @@ const Cont* emit_jmp(Emitter& e, const Insn* insn) {
 
 // ---- Closures, variables and environments ----
 
+// Room below limit for a stretch of `words` words, with the registers below nfree kept.
+void write_ensure_heap(Emitter& e, std::int64_t nfree, std::int64_t words) {
+  std::string line = "ensure_heap (";
+  append_int(line, nfree);
+  line += ", ";
+  append_int(line, words - 1);
+  line += ");";
+  e.out.write_string(line);
+}
+
 // "label:" on a line of its own.
 void write_label(Emitter& e, std::string_view label) {
   std::string line(label);
@@ -195,8 +205,13 @@ const Cont* emit_close(Emitter& e, const Insn* insn) {
   e.out.write_string(line);
   write_label(e, f);
   e.out.indent();
-  if (vars_get_var(e.context, insn->name)->flags & (std::int64_t{1} << vflag_allocates))
+  const std::int64_t need = stretch_words(insn->body, e.after_return);
+  if (need > kHeadRoom) {
+    // Registers hold nothing yet at the entry.
+    write_ensure_heap(e, 0, need);
+  } else if (vars_get_var(e.context, insn->name)->flags & (std::int64_t{1} << vflag_allocates)) {
     e.out.write_string("check_heap (0);");
+  }
   emit(e, insn->body);
   e.out.dedent();
   write_label(e, l);
@@ -345,6 +360,25 @@ std::string gen_call_line(Maybe<const Symbol*> callee, std::int64_t f, std::int6
   return line;
 }
 
+// After a return only the frame's registers and the value are valid: a register below the highest of
+// them may still point into a space from before a collection, so it is cleared before it becomes a root.
+void write_room_after_return(Emitter& e, RegList live, std::int64_t target, std::int64_t words) {
+  std::int64_t nfree = target + 1;
+  for (std::int64_t r : each(live)) nfree = std::max(nfree, r + 1);
+  std::vector<bool> valid(static_cast<std::size_t>(nfree), false);
+  for (std::int64_t r : each(live)) valid[static_cast<std::size_t>(r)] = true;
+  if (target >= 0) valid[static_cast<std::size_t>(target)] = true;
+  std::string line;
+  for (std::int64_t r = 0; r < nfree; ++r) {
+    if (valid[static_cast<std::size_t>(r)]) continue;
+    if (!line.empty()) line += " ";
+    append_reg(line, r);
+    line += " = (object *) TC_NIL;";
+  }
+  if (!line.empty()) e.out.write_string(line);
+  write_ensure_heap(e, nfree, words);
+}
+
 const Cont* emit_invoke(Emitter& e, const Insn* insn) {
   const RegList live = sort([](std::int64_t a, std::int64_t b) { return a < b; }, k_free(insn->k));
   const std::string_view l = backend_globals().new_label();
@@ -394,6 +428,8 @@ const Cont* emit_invoke(Emitter& e, const Insn* insn) {
     line += " = result;";
     e.out.write_string(line);
   }
+  if (const auto need = e.after_return.find(insn); need != e.after_return.end() && need->second > kHeadRoom)
+    write_room_after_return(e, live, target, need->second);
   return insn->k;
 }
 
@@ -694,6 +730,12 @@ void primop_error(const Insn* insn) { error1("primop", insn->name); }
 
 void emit(Emitter& e, const Insn* insn) {
   DepthGuard guard;
+  if (!e.measured) {
+    // The outermost stream: the program's root. It starts on an empty heap, far more than any stretch
+    // below limit, so only its return labels may need room; each function body is measured at its close.
+    e.measured = true;
+    stretch_words(insn, e.after_return);
+  }
   for (;;) {
     const Cont* k = emit_one(e, insn);
     if (k->kind == ContKind::Nil) return;

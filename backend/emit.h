@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "backend/heap_room.h"
 #include "cps/insn.h"
 #include "state/context.h"
 #include "state/output_file.h"
@@ -27,6 +28,9 @@ class LineWriter {
 struct Emitter {
   LineWriter& out;
   Context& context;
+  // What the stretch after each return label allocates, measured when the first stream is written.
+  ReturnNeeds after_return{};
+  bool measured = false;
 };
 
 // Writes the stream that begins with insn and every stream nested in it.
