@@ -285,6 +285,37 @@ TEST_F(PatternMatch, CoveredElses) {
             "((:cons _ _) B) (else (%match-error #t))))))");
 }
 
+// A row per clause of the pigeonhole formula of n+1 pigeons and n holes, taking the assignments that
+// falsify it. The formula is unsatisfiable, so the rows cover every value, but splitting columns needs
+// work that grows exponentially with n: past its bound the judgement gives up and the match keeps the
+// old report.
+TEST_F(PatternMatch, CoverageWorkIsBounded) {
+  declare("bool", {{"false", 0}, {"true", 0}});
+  auto pigeons = [](int n) {
+    const int columns = (n + 1) * n;
+    std::string text;
+    auto row = [&](std::vector<std::pair<int, const char*>> fixed) {
+      std::vector<std::string> cells(static_cast<std::size_t>(columns), "_");
+      for (auto [c, v] : fixed) cells[static_cast<std::size_t>(c)] = v;
+      for (const std::string& c : cells) text += c + " ";
+      text += "-> X ";
+    };
+    for (int i = 0; i <= n; ++i) {
+      std::vector<std::pair<int, const char*>> somewhere;
+      for (int j = 0; j < n; ++j) somewhere.push_back({i * n + j, "#f"});
+      row(somewhere);
+    }
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i <= n; ++i)
+        for (int k = i + 1; k <= n; ++k) row({{i * n + j, "#t"}, {k * n + j, "#t"}});
+    return std::pair{static_cast<std::size_t>(columns), text};
+  };
+  auto [small_columns, small] = pigeons(3);
+  EXPECT_TRUE(rules_cover_every_value(context, small_columns, parse_rules(identity, items(small))));
+  auto [large_columns, large] = pigeons(6);
+  EXPECT_FALSE(rules_cover_every_value(context, large_columns, parse_rules(identity, items(large))));
+}
+
 TEST_F(PatternMatch, GroupsAreTriedInRuleOrder) {
   // variable, constructor, variable: three groups, the first outermost.
   EXPECT_EQ(compile("m0", "x -> A (:k) -> B y -> C"), "(let_subst (x m0) A)");
