@@ -8,6 +8,7 @@
 #include "cps/cps.h"
 #include "front/datatype.h"
 #include "nodes/node.h"
+#include "state/globals.h"
 #include "types/case_types.h"
 
 namespace ombrel {
@@ -19,6 +20,11 @@ void check_distinct_alternatives(List<const Symbol*> alts) {
   std::unordered_set<const Symbol*> seen;
   for (const Symbol* a : each(alts))
     if (!seen.insert(a).second) error1("repeated alternative in case", a);
+}
+
+// The match compiler's covered form: its params survive expansion as the one object.
+bool covered_else_p(const Node* else_) {
+  return match_error_app_p(else_) && else_->t->params == globals().covered_match_error_form->items->tail->head;
 }
 
 }  // namespace
@@ -48,7 +54,9 @@ const Insn* c_nvcase(Cps& cps, bool tail, Node* node, const Lenv* env, const Con
       return insn_pvcase(r, alts, node->t->arities, codes.finish(), else_code, k);
     }
     check_distinct_alternatives(alts);
-    if (datatype->get_nalts() != static_cast<std::int64_t>(length(alts))) {
+    // An else that the match compiler found no value to reach is left out as for a complete case, so
+    // the last alternative takes the switch's default.
+    if (datatype->get_nalts() != static_cast<std::int64_t>(length(alts)) && !covered_else_p(else_)) {
       if (match_error_app_p(else_)) error1("incomplete match", alts);
       else_code = compile(cps, tail, else_, env, kj);
     }

@@ -86,7 +86,9 @@ Pair<List<const Symbol*>, const Sexp*> compile_pattern(Context& context, const S
     if (length(r->patterns) > nvars) error1("too many patterns in rule", position);
     ++position;
   }
-  return {vars, compiler.compile_match(vars, rules, globals().match_error_form)};
+  const Sexp* code = compiler.compile_match(vars, rules, globals().match_error_form);
+  compiler.close_covered_elses(nvars, rules);
+  return {vars, code};
 }
 
 // ---- Kinds, rules, fallbacks ---------------------------------------------------------------------------
@@ -282,7 +284,12 @@ const Sexp* MatchCompiler::compile_constructor(SymbolList vars, RuleList rules, 
     const Sexp* body = compile_match(columns.finish(vars->tail), rewritten, else_expr);
     clauses = cons(sexp_list(sexps({sexp_list(head.finish()), body})), clauses);
   }
-  if (dt && nalts < dt->get_nalts()) clauses = cons(sexp_list(sexps({sexp_symbol(sym::else_), else_expr})), clauses);
+  if (dt && nalts < dt->get_nalts()) {
+    auto* cell = arena().make<Cons<const Sexp*>>(else_expr, nullptr);
+    // Only the run's own form says that no rule takes the value; a program's lookalike is a rule body.
+    if (else_expr == g.match_error_form) open_elses_.push_back(cell);
+    clauses = cons(sexp_list(cons(sexp_symbol(sym::else_), SexpList{cell})), clauses);
+  }
 
   ListBuilder<const Sexp*> form;
   form.push(sexp_symbol(sym::vcase));
@@ -291,6 +298,12 @@ const Sexp* MatchCompiler::compile_constructor(SymbolList vars, RuleList rules, 
   const Sexp* vcase = sexp_list(form.finish(reverse(clauses)));
   if (default_ == g.match_error_form) return vcase;
   return fatbar(vcase, default_);
+}
+
+void MatchCompiler::close_covered_elses(std::size_t ncolumns, RuleList rules) {
+  // Most matches write no such else and pay nothing here.
+  if (open_elses_.empty() || !rules_cover_every_value(context_, ncolumns, rules)) return;
+  for (Cons<const Sexp*>* cell : open_elses_) cell->head = globals().covered_match_error_form;
 }
 
 const Sexp* MatchCompiler::compile_variable(SymbolList vars, RuleList rules, const Sexp* default_) {

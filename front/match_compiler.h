@@ -4,7 +4,9 @@
 // literal case. Defaults are passed on as the same objects; the two default forms of the run's globals
 // are recognised by identity.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "core/list.h"
 #include "core/sexp.h"
@@ -25,6 +27,12 @@ class MatchCompiler {
 
   const SexpExpander& expander() const { return expander_; }
 
+  // When the rules, on ncolumns match variables, take every value, turns each else that this object
+  // wrote with the run's (%match-error #f) into the run's covered form, which the CPS conversion leaves
+  // out. Only elses of incomplete cases over a declared datatype are written so; rule bodies are never
+  // touched. Called once the match is compiled, so no default ever is the covered form.
+  void close_covered_elses(std::size_t ncolumns, RuleList rules);
+
  private:
   const Sexp* compile_record(SymbolList vars, RuleList rules, const Sexp* default_);
   const Sexp* compile_constructor(SymbolList vars, RuleList rules, const Sexp* default_);
@@ -33,7 +41,13 @@ class MatchCompiler {
 
   Context& context_;
   const SexpExpander& expander_;
+  // The list cells that hold those elses, in writing order.
+  std::vector<Cons<const Sexp*>*> open_elses_;
 };
+
+// Whether some rule takes each value of the match variables; the patterns of a rule past the first
+// ncolumns are not looked at. Never fails: a matrix it cannot read counts as not covering.
+bool rules_cover_every_value(const Context& context, std::size_t ncolumns, RuleList rules);
 
 // The kind symbol of the rule's first pattern: literal, variable, constructor or record. A rule without
 // patterns ends the run with "empty pattern list?".

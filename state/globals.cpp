@@ -6,8 +6,8 @@ namespace ombrel {
 
 namespace {
 
-const Sexp* default_form(const Symbol* head) {
-  return sexp_list(cons(sexp_symbol(head), cons(sexp_bool(false), SexpList{nullptr})));
+const Sexp* default_form(const Symbol* head, bool param = false) {
+  return sexp_list(cons(sexp_symbol(head), cons(sexp_bool(param), SexpList{nullptr})));
 }
 
 }  // namespace
@@ -22,6 +22,7 @@ Globals::Globals(int argc, const char* const* argv) {
 
   match_error_form = default_form(sym::match_error);
   fail_form = default_form(sym::fail);
+  covered_match_error_form = default_form(sym::match_error, true);
 }
 
 std::string_view getenv_or(std::string_view name, std::string_view default_value) {

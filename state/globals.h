@@ -47,6 +47,9 @@ class Globals : public CurrentPerThread<Globals> {
   // and failure form the compiler inserts is one of these two objects, never a copy.
   const Sexp* match_error_form = nullptr;
   const Sexp* fail_form = nullptr;
+  // (%match-error #t): the else of a case whose values the match's rules all take. Expansion copies the
+  // list but keeps its #t, the one object by which the CPS conversion knows it.
+  const Sexp* covered_match_error_form = nullptr;
 
   // The simple-rewrite pass's count of the pass under way.
   std::int64_t rewrite_counter = 0;

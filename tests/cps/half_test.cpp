@@ -256,6 +256,8 @@ TEST(VariantCases, Failures) {
     std::string report;
   } cases[] = {
       {"(%nvcase abc f (a b) (0 0) (1 2) (%match-error #f))", fatal_text("incomplete match", "(a b)")},
+      // Only the match compiler's own covered form is left out, not one a program writes.
+      {"(%nvcase abc f (a b) (0 0) (1 2) (%match-error #t))", fatal_text("incomplete match", "(a b)")},
       // An alternative's own error comes first.
       {"(%nvcase abc f (a b) (0 0) (1 zz) (%match-error #f))", fatal_text("unbound variable", "zz")},
       {"(%nvcase xyz f (a) (0) (zz) 1)", fatal_text("no such datatype", "xyz")},
@@ -267,6 +269,20 @@ TEST(VariantCases, Failures) {
       {"(%fatbar #f 1 (%fail #f))", fatal_text("", "\"%fail without fatbar?\"")},
   };
   for (const auto& c : cases) EXPECT_EQ(run.fails([&] { run.program(c.form); }), c.report) << c.form;
+}
+
+// The match compiler's covered form, after expansion has copied its list: no else, as for a complete case.
+TEST(VariantCases, CoveredElseIsLeftOut) {
+  Half run;
+  ListBuilder<const Sexp*> form;
+  for (const Sexp* x : each(sx("(%nvcase abc f (a b) (0 0) (1 2))")->items)) form.push(x);
+  form.push(sexp_list(cons(sexp_symbol(sym::match_error), run.globals.covered_match_error_form->items->tail)));
+  Node* n = walk(sexp_list(form.finish()));
+  add_vars(n, run.context);
+  leaf_search(n);
+  EXPECT_EQ(run.compiled(true, n, run.cps.cont(nullptr, gen_return)),
+            "ref -1 0 -> 0 ()\nnvcase 0 abc (a b) -> 0 ()\n"
+            "  a:\n    lit 1 -> 0 ()\n    ret 0\n  b:\n    lit 2 -> 0 ()\n    ret 0\nret 0\n");
 }
 
 TEST(VariantCases, PolymorphicVariantCase) {

@@ -425,6 +425,45 @@ TEST(Run, MatchFormsCompileAndTheirReportsEndTheRun) {
   }
 }
 
+// Matches that leave a value uncovered end the run as before; a match nested in a rule body, and the
+// program's own vcase there, keep their reports inside a match that covers every value.
+TEST(Run, UncoveredMatchesKeepTheirReports) {
+  RunDir dir;
+  struct Case {
+    const char* program;
+    std::string stop;
+  } cases[] = {
+      {"(define (f x y) (match x y with _ () -> 0 () (_ . _) -> 1))\n(f (list 1) (list 1 2))\n",
+       fatal_text("incomplete match", "(cons)")},
+      {"(datatype heap (:empty) (:node int int heap heap))\n"
+       "(define (merge h1 h2) (match h1 h2 with (heap:empty) _ -> h2 _ (heap:empty) -> h1))\n"
+       "(merge (heap:empty) (heap:empty))\n",
+       fatal_text("incomplete match", "(empty)")},
+      {"(define (pick b c) (match b c with #t _ -> 1 _ #t -> 2))\n(pick #t #f)\n",
+       fatal_text("incomplete match", "(true)")},
+      {"(define (fields r y) (match r y with {a=_} () -> 1 {a=()} (_ . _) -> 2))\n(fields {a=(list 1)} (list 1))\n",
+       fatal_text("incomplete match", "(cons)")},
+      // A literal chain without a fallback: the failure stays a primitive, which the C emitter refuses.
+      {"(define (f x y) (match x y with _ () -> 1 0 (_ . _) -> 2))\n(f 0 (list 1))\n",
+       fatal_text("primop", "%match-error")},
+      {"(define (f x y) (match x y with 0 () -> 1 _ (_ . _) -> 2))\n(f 0 (list 1))\n",
+       fatal_text("incomplete match", "(cons)")},
+      {"(define pairs _ () -> 0 () (_ . _) -> 0)\n(pairs (list 1) (list 1))\n", fatal_text("incomplete match", "(cons)")},
+      {"(define (f x y) (match x y with _ () -> 0 () (_ . _) -> 1 (h . _) (_ . _) -> (match h with () -> 2)))\n"
+       "(f (list (list 1)) (list 1))\n",
+       fatal_text("incomplete match", "(nil)")},
+      {"(define (f x y) (match x y with _ () -> 0 () (_ . _) -> 1 (h . _) (_ . _) -> (vcase list h ((:nil) 2))))\n"
+       "(f (list (list 1)) (list 1))\n",
+       fatal_text("incomplete match", "(nil)")},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm", "-c"});
+    EXPECT_TRUE(r.out.ends_with(c.stop)) << c.program << r.out;
+    EXPECT_EQ(r.status, 1) << c.program;
+  }
+}
+
 TEST(Run, TheTransformersResultReachesTheNodeBuilderAndItsTablesTheCFileAndDumps) {
   RunDir dir({.template_links = false, .prelude = true});
   dir.write("header.c", kRunTemplate);

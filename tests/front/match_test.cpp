@@ -228,6 +228,94 @@ TEST_F(PatternMatch, ThreeDefaultsToldApart) {
             "(%fatbar #f (if (eq? m0 (quote 1)) A (%fail #f)) (%fail #f))");
 }
 
+// The elses of (%match-error #f) that a call writes become the covered form exactly when its rules take
+// every value; the shape of the code stays as it is.
+TEST_F(PatternMatch, CoveredElses) {
+  declare("list", {{"nil", 0}, {"cons", 2}});
+  declare("bool", {{"false", 0}, {"true", 0}});
+  declare("heap", {{"empty", 0}, {"node", 4}});
+  struct Case {
+    const char* vars;
+    const char* items;
+    bool covered;
+  } cases[] = {
+      // Two columns over lists, and the same with the last row left out.
+      {"x y", "_ () -> A () (_ . _) -> B (_ . xr) (_ . yr) -> C", true},
+      {"x y", "_ () -> A () (_ . _) -> B", false},
+      {"x y", "_ () -> A (_ . _) (_ . _) -> C", false},
+      // A user datatype: the merge of two heaps.
+      {"h1 h2", "(heap:empty) _ -> A _ (heap:empty) -> B (heap:node _ x l r) (heap:node _ y l2 r2) -> C", true},
+      {"h1 h2", "(heap:empty) _ -> A _ (heap:empty) -> B", false},
+      // Booleans are the constructors of bool.
+      {"b c", "#t _ -> A _ #t -> B #f #f -> C", true},
+      {"b c", "#t _ -> A _ #t -> B", false},
+      // A record pattern takes every value of its type; its fields are columns.
+      {"r y", "{a=_} () -> A {a=()} (_ . _) -> B {a=(_ . _)} (_ . _) -> C", true},
+      {"r y", "{a=_} () -> A {a=()} (_ . _) -> B", false},
+      // Groups of other labels: a label that a pattern leaves out is a wildcard.
+      {"r y", "{a=() ...} _ -> A _ () -> B {a=(_ . _) b=_} (_ . _) -> C", true},
+      {"r y", "{a=() ...} _ -> A _ () -> B {a=(_ . _) b=()} (_ . _) -> C", false},
+      // No literal column is complete: the rows after it must cover.
+      {"x y", "_ () -> A 0 (_ . _) -> B _ (_ . _) -> C", true},
+      {"x y", "0 () -> A _ (_ . _) -> B", false},
+      // Nested patterns.
+      {"x y", "_ ((_ . _) . _) -> A () (() . _) -> B (_ . _) (() . _) -> C _ () -> D", true},
+      {"x y", "_ ((_ . _) . _) -> A () (() . _) -> B _ () -> D", false},
+      // A polymorphic-variant column is never complete.
+      {"x y", "(:ok) () -> A _ (_ . _) -> B (:ok) (_ . _) -> C", false},
+      // Fresh variables, as for a clause definition.
+      {"", "_ () -> A () (_ . _) -> B (_ . xr) (_ . yr) -> C", true},
+      // A program's own (%match-error #f) is a rule body, never marked.
+      {"x", "() -> A _ -> (%match-error #f)", false},
+  };
+  for (const Case& c : cases) {
+    Globals fresh{1, kArgs};
+    std::string code;
+    EXPECT_EQ(run([&] { code = compile(c.vars, c.items); }).out, "#u\n") << c.items;
+    const bool marked = code.find("(%match-error #t)") != std::string::npos;
+    const bool open = code.find("(else (%match-error #f))") != std::string::npos;
+    EXPECT_EQ(marked, c.covered) << c.items << "\n" << code;
+    EXPECT_EQ(open, !c.covered && code.find("(else (%match-error") != std::string::npos) << c.items << "\n" << code;
+  }
+  // Only the elses change.
+  Globals fresh{1, kArgs};
+  EXPECT_EQ(compile("x y", "_ () -> A () (_ . _) -> B (_ . xr) (_ . yr) -> C"),
+            "(%fatbar #f (vcase list y ((:nil) A) (else (%fail #f))) (vcase list x ((:cons _ m1) (vcase list y "
+            "((:cons _ m3) (let_subst (yr m3) (let_subst (xr m1) C))) (else (%match-error #t)))) ((:nil) (vcase list y "
+            "((:cons _ _) B) (else (%match-error #t))))))");
+}
+
+// A row per clause of the pigeonhole formula of n+1 pigeons and n holes, taking the assignments that
+// falsify it. The formula is unsatisfiable, so the rows cover every value, but splitting columns needs
+// work that grows exponentially with n: past its bound the judgement gives up and the match keeps the
+// old report.
+TEST_F(PatternMatch, CoverageWorkIsBounded) {
+  declare("bool", {{"false", 0}, {"true", 0}});
+  auto pigeons = [](int n) {
+    const int columns = (n + 1) * n;
+    std::string text;
+    auto row = [&](std::vector<std::pair<int, const char*>> fixed) {
+      std::vector<std::string> cells(static_cast<std::size_t>(columns), "_");
+      for (auto [c, v] : fixed) cells[static_cast<std::size_t>(c)] = v;
+      for (const std::string& c : cells) text += c + " ";
+      text += "-> X ";
+    };
+    for (int i = 0; i <= n; ++i) {
+      std::vector<std::pair<int, const char*>> somewhere;
+      for (int j = 0; j < n; ++j) somewhere.push_back({i * n + j, "#f"});
+      row(somewhere);
+    }
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i <= n; ++i)
+        for (int k = i + 1; k <= n; ++k) row({{i * n + j, "#t"}, {k * n + j, "#t"}});
+    return std::pair{static_cast<std::size_t>(columns), text};
+  };
+  auto [small_columns, small] = pigeons(3);
+  EXPECT_TRUE(rules_cover_every_value(context, small_columns, parse_rules(identity, items(small))));
+  auto [large_columns, large] = pigeons(6);
+  EXPECT_FALSE(rules_cover_every_value(context, large_columns, parse_rules(identity, items(large))));
+}
+
 TEST_F(PatternMatch, GroupsAreTriedInRuleOrder) {
   // variable, constructor, variable: three groups, the first outermost.
   EXPECT_EQ(compile("m0", "x -> A (:k) -> B y -> C"), "(let_subst (x m0) A)");
