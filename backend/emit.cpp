@@ -345,10 +345,30 @@ std::string gen_call_line(Maybe<const Symbol*> callee, std::int64_t f, std::int6
   return line;
 }
 
+// The registers in ascending order, duplicates kept. A save frame can hold thousands of registers,
+// one per pending operand, and live numbers are dense, so counting them costs the list's length where
+// a comparison sort would cost a logarithm more per frame.
+std::vector<std::int64_t> ascending_registers(RegList regs) {
+  std::vector<std::int64_t> v = to_vector(regs);
+  if (v.empty()) return v;
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const std::int64_t low = *lo, span = *hi - *lo;
+  if (span > static_cast<std::int64_t>(2 * v.size() + 64)) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  std::vector<std::uint32_t> count(static_cast<std::size_t>(span) + 1, 0);
+  for (std::int64_t r : v) ++count[static_cast<std::size_t>(r - low)];
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < count.size(); ++i)
+    for (std::uint32_t c = count[i]; c > 0; --c) v[j++] = low + static_cast<std::int64_t>(i);
+  return v;
+}
+
 const Cont* emit_invoke(Emitter& e, const Insn* insn) {
-  const RegList live = sort([](std::int64_t a, std::int64_t b) { return a < b; }, k_free(insn->k));
+  const std::vector<std::int64_t> live = ascending_registers(k_free(insn->k));
   const std::string_view l = backend_globals().new_label();
-  const std::int64_t n = static_cast<std::int64_t>(length(live));
+  const std::int64_t n = static_cast<std::int64_t>(live.size());
   const std::int64_t target = k_target(insn->k);
 
   std::string line = "t = allocate (TC_SAVE, ";
@@ -360,7 +380,7 @@ const Cont* emit_invoke(Emitter& e, const Insn* insn) {
   line += l;
   line += "; ";
   std::int64_t j = 0;
-  for (std::int64_t r : each(live)) {
+  for (std::int64_t r : live) {
     if (j > 0) line += "; ";
     line += "t[";
     append_int(line, j + 4);
@@ -377,7 +397,7 @@ const Cont* emit_invoke(Emitter& e, const Insn* insn) {
 
   line.clear();
   j = 0;
-  for (std::int64_t r : each(live)) {
+  for (std::int64_t r : live) {
     if (j > 0) line += "; ";
     append_reg(line, r);
     line += " = k[";
