@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 #include "core/depth_guard.h"
@@ -135,19 +136,52 @@ class Unifier {
   };
   static bool is_entry(const Type* t) { return t->is_pred(sym::rlabel) && length(t->args) == 3; }
   static const Type* rest_of(const Type* entry) { return type_find(arg(entry, 2)); }
-  static Chain chain(const Type* row) {
-    Chain c;
+
+  // What a walk of the row along its entries finds: their count and the open variable it ends in, no
+  // tail when it ends in anything else or comes back to an entry it has met. Every step of a wide
+  // record asks this of rows thousands of entries long, so each entry met remembers where its walk
+  // went and how many labels that was, and the links are shortened to the end the walk reached. A link
+  // stays true for the rest of the call: entries are never joined under anything, and binding the open
+  // end only makes the walk go on from there.
+  struct Link {
+    const Type* next;
+    std::int64_t labels;
+    std::uint64_t walk = 0;  // the last walk that went through the entry
+    bool cyclic = false;     // the walk from here comes back round
+  };
+  Chain chain(const Type* row) {
+    ++walks_;
+    path_.clear();
     const Type* t = type_find(row);
-    // A row may lead back to itself through its links: a second walker at twice the pace meets the
-    // first on a cycle, and such a row has no open tail.
-    const Type* fast = t;
-    while (is_entry(t)) {
-      ++c.labels;
-      t = rest_of(t);
-      for (int i = 0; i < 2 && fast && is_entry(fast); ++i) fast = rest_of(fast);
-      if (fast && fast == t && is_entry(t)) return c;
-      if (fast && !is_entry(fast)) fast = nullptr;
+    bool cyclic = false;
+    for (;;) {
+      auto it = links_.find(t);
+      if (it == links_.end()) {
+        if (!is_entry(t)) break;
+        it = links_.emplace(t, Link{rest_of(t), 1}).first;
+      }
+      Link& link = it->second;
+      if (link.cyclic || link.walk == walks_) {
+        cyclic = true;
+        break;
+      }
+      link.walk = walks_;
+      path_.push_back(&link);
+      t = type_find(link.next);
     }
+    Chain c;
+    std::int64_t total = 0;
+    for (const Link* link : path_) total += link->labels;
+    std::int64_t after = total;
+    for (Link* link : path_) {
+      const std::int64_t own = link->labels;
+      link->cyclic = cyclic;
+      link->next = t;
+      link->labels = after;
+      after -= own;
+    }
+    if (cyclic) return c;
+    c.labels = total;
     if (t->is_tvar()) c.tail = t;
     return c;
   }
@@ -176,6 +210,9 @@ class Unifier {
   const Node* node_;
   std::int64_t shared_tail_steps_ = 0;
   std::int64_t shared_tail_limit_ = 0;
+  std::unordered_map<const Type*, Link> links_;
+  std::uint64_t walks_ = 0;
+  std::vector<Link*> path_;  // the links of the walk under way
 };
 
 }  // namespace
