@@ -85,22 +85,8 @@ class Unifier {
       const Type* l1 = arg(row, 0);
       const Type* t1 = arg(row, 1);
       const Type* r1 = arg(row, 2);
-      if (other->name == sym::rlabel && length(other->args) == 3) {
-        const Type* l2 = arg(other, 0);
-        const Type* t2 = arg(other, 1);
-        const Type* r2 = arg(other, 2);
-        if (same_label(l1, l2)) {
-          U(t1, t2);
-          return U(r1, r2);
-        }
-        // Two different first labels over one open rest can never agree; going on would not end.
-        const Type* f1 = type_find(r1);
-        if (f1->is_tvar() && f1 == type_find(r2)) type_error(row, other);
-        guard_shared_tail(row, other);
-        const Type* r3 = new_tvar();
-        U(r1, rlabel(l2, t2, r3));
-        return U(r2, rlabel(l1, t1, r3));
-      }
+      if (other->name == sym::rlabel && length(other->args) == 3)
+        return U_entries(row, Entry{other, arg(other, 0), arg(other, 1), arg(other, 2)});
       if (other->name == sym::rdefault) {
         if (!other->args) error("car");
         U(other->args->head, t1);
@@ -118,16 +104,60 @@ class Unifier {
     type_error(row, other);
   }
 
+  // An entry by its parts; `made` is the object when there is one. The steps over two rows make an
+  // entry for each side at each step, and the one met by an entry is only taken apart again, so it is
+  // made only where something keeps it or prints it.
+  struct Entry {
+    const Type* made;
+    const Type* label;
+    const Type* field;
+    const Type* rest;
+    const Type* object() const { return made ? made : rlabel(label, field, rest); }
+  };
+
+  // U(t, the entry).
+  void U_entry(const Type* t, const Entry& e) {
+    DepthGuard guard;
+    const Type* a = type_find(t);
+    if (is_entry(a)) return U_entries(a, e);
+    U(a, e.object());
+  }
+
+  // Two entries, `row` an object.
+  void U_entries(const Type* row, const Entry& other) {
+    const Type* l1 = arg(row, 0);
+    const Type* t1 = arg(row, 1);
+    const Type* r1 = arg(row, 2);
+    if (same_label(l1, other.label)) {
+      U(t1, other.field);
+      return U(r1, other.rest);
+    }
+    // Two different first labels over one open rest can never agree; going on would not end.
+    const Type* f1 = type_find(r1);
+    if (f1->is_tvar() && f1 == type_find(other.rest)) type_error(row, other.object());
+    guard_shared_tail(row, other);
+    const Type* r3 = new_tvar();
+    U_entry(r1, Entry{nullptr, other.label, other.field, r3});
+    return U_entry(other.rest, Entry{nullptr, l1, t1, r3});
+  }
+
   // Rows that end in one and the same open tail but list different labels have no finite solution, and
   // the steps above can go on making entries for ever. Such steps are counted; a permutation of labels
   // needs at most about the square of the labels involved, so past that the pair is reported.
-  void guard_shared_tail(const Type* row, const Type* other) {
+  void guard_shared_tail(const Type* row, const Entry& other) {
     const Chain a = chain(row);
-    const Chain b = chain(other);
+    Chain b;
+    if (other.made) {
+      b = chain(other.made);
+    } else {
+      // Nothing leads to an entry not yet made, so its walk is one label and then its rest's.
+      b = chain(other.rest);
+      if (b.tail) ++b.labels;
+    }
     if (!a.tail || a.tail != b.tail) return;
     const std::int64_t labels = a.labels + b.labels;
     shared_tail_limit_ = std::max(shared_tail_limit_, labels * labels + 64);
-    if (++shared_tail_steps_ > shared_tail_limit_) type_error(row, other);
+    if (++shared_tail_steps_ > shared_tail_limit_) type_error(row, other.object());
   }
 
   struct Chain {
