@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/depth_guard.h"
+#include "types/flat_table.h"
 
 namespace ombrel {
 
@@ -31,7 +32,25 @@ struct ShapeEq {
 
 }  // namespace
 
+// The common shape, up to three arguments, looked up without building a key.
+struct SmallShape {
+  const Symbol* name = nullptr;
+  const Type* args[3] = {nullptr, nullptr, nullptr};
+  std::size_t n = 0;
+  bool operator==(const SmallShape& o) const {
+    return name == o.name && n == o.n && args[0] == o.args[0] && args[1] == o.args[1] && args[2] == o.args[2];
+  }
+};
+struct SmallShapeHash {
+  std::size_t operator()(const SmallShape& k) const {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(k.name) ^ k.n;
+    for (const Type* a : k.args) h = (h ^ reinterpret_cast<std::uintptr_t>(a)) * 0xff51afd7ed558ccdu;
+    return static_cast<std::size_t>(h ^ (h >> 29));
+  }
+};
+
 struct SharedCopies {
+  FlatTable<SmallShape, const Type*, SmallShapeHash> small;
   std::unordered_map<ShapeKey, const Type*, ShapeHash, ShapeEq> copies;
   std::vector<const void*> key;  // scratch for a lookup
 };
@@ -50,6 +69,16 @@ const Type* copy_of(const Symbol* name, std::size_t from) {
     return pred(name, b.finish());
   };
   if (!shared_copies) return build();
+  if (pending_args.size() - from <= 3) {
+    SmallShape k;
+    k.name = name;
+    k.n = pending_args.size() - from;
+    for (std::size_t i = 0; i < k.n; ++i) k.args[i] = pending_args[from + i];
+    if (const Type* const* found = shared_copies->small.find(k)) return *found;
+    const Type* copy = build();
+    shared_copies->small.insert(k, copy);
+    return copy;
+  }
   std::vector<const void*>& key = shared_copies->key;
   key.assign(1, name);
   key.insert(key.end(), pending_args.begin() + static_cast<std::ptrdiff_t>(from), pending_args.end());

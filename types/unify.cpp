@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "nodes/print.h"
+#include "types/flat_table.h"
 #include "types/resolve.h"
 
 namespace ombrel {
@@ -185,29 +185,34 @@ class Unifier {
     const Type* t = type_find(row);
     bool cyclic = false;
     for (;;) {
-      auto it = links_.find(t);
-      if (it == links_.end()) {
-        if (!is_entry(t)) break;
-        it = links_.emplace(t, Link{rest_of(t), 1}).first;
+      if (!is_entry(t)) break;
+      std::size_t at;
+      if (const std::size_t* found = link_of_.find(t)) {
+        at = *found;
+      } else {
+        at = links_.size();
+        links_.push_back(Link{rest_of(t), 1});
+        link_of_.insert(t, at);
       }
-      Link& link = it->second;
+      Link& link = links_[at];
       if (link.cyclic || link.walk == walks_) {
         cyclic = true;
         break;
       }
       link.walk = walks_;
-      path_.push_back(&link);
+      path_.push_back(at);
       t = type_find(link.next);
     }
     Chain c;
     std::int64_t total = 0;
-    for (const Link* link : path_) total += link->labels;
+    for (std::size_t at : path_) total += links_[at].labels;
     std::int64_t after = total;
-    for (Link* link : path_) {
-      const std::int64_t own = link->labels;
-      link->cyclic = cyclic;
-      link->next = t;
-      link->labels = after;
+    for (std::size_t at : path_) {
+      Link& link = links_[at];
+      const std::int64_t own = link.labels;
+      link.cyclic = cyclic;
+      link.next = t;
+      link.labels = after;
       after -= own;
     }
     if (cyclic) return c;
@@ -240,9 +245,10 @@ class Unifier {
   const Node* node_;
   std::int64_t shared_tail_steps_ = 0;
   std::int64_t shared_tail_limit_ = 0;
-  std::unordered_map<const Type*, Link> links_;
+  std::vector<Link> links_;
+  FlatTable<const Type*, std::size_t, PointerHash> link_of_;  // entry to its place in links_
   std::uint64_t walks_ = 0;
-  std::vector<Link*> path_;  // the links of the walk under way
+  std::vector<std::size_t> path_;  // the links of the walk under way
 };
 
 }  // namespace
