@@ -362,11 +362,12 @@ std::string gen_call_line(Maybe<const Symbol*> callee, std::int64_t f, std::int6
 
 // After a return only the frame's registers and the value are valid: a register below the highest of
 // them may still point into a space from before a collection, so it is cleared before it becomes a root.
-void write_room_after_return(Emitter& e, RegList live, std::int64_t target, std::int64_t words) {
+void write_room_after_return(Emitter& e, const std::vector<std::int64_t>& live, std::int64_t target,
+                             std::int64_t words) {
   std::int64_t nfree = target + 1;
-  for (std::int64_t r : each(live)) nfree = std::max(nfree, r + 1);
+  for (std::int64_t r : live) nfree = std::max(nfree, r + 1);
   std::vector<bool> valid(static_cast<std::size_t>(nfree), false);
-  for (std::int64_t r : each(live)) valid[static_cast<std::size_t>(r)] = true;
+  for (std::int64_t r : live) valid[static_cast<std::size_t>(r)] = true;
   if (target >= 0) valid[static_cast<std::size_t>(target)] = true;
   std::string line;
   for (std::int64_t r = 0; r < nfree; ++r) {
@@ -379,10 +380,30 @@ void write_room_after_return(Emitter& e, RegList live, std::int64_t target, std:
   write_ensure_heap(e, nfree, words);
 }
 
+// The registers in ascending order, duplicates kept. A save frame can hold thousands of registers,
+// one per pending operand, and live numbers are dense, so counting them costs the list's length where
+// a comparison sort would cost a logarithm more per frame.
+std::vector<std::int64_t> ascending_registers(RegList regs) {
+  std::vector<std::int64_t> v = to_vector(regs);
+  if (v.empty()) return v;
+  const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  const std::int64_t low = *lo, span = *hi - *lo;
+  if (span > static_cast<std::int64_t>(2 * v.size() + 64)) {
+    std::sort(v.begin(), v.end());
+    return v;
+  }
+  std::vector<std::uint32_t> count(static_cast<std::size_t>(span) + 1, 0);
+  for (std::int64_t r : v) ++count[static_cast<std::size_t>(r - low)];
+  std::size_t j = 0;
+  for (std::size_t i = 0; i < count.size(); ++i)
+    for (std::uint32_t c = count[i]; c > 0; --c) v[j++] = low + static_cast<std::int64_t>(i);
+  return v;
+}
+
 const Cont* emit_invoke(Emitter& e, const Insn* insn) {
-  const RegList live = sort([](std::int64_t a, std::int64_t b) { return a < b; }, k_free(insn->k));
+  const std::vector<std::int64_t> live = ascending_registers(k_free(insn->k));
   const std::string_view l = backend_globals().new_label();
-  const std::int64_t n = static_cast<std::int64_t>(length(live));
+  const std::int64_t n = static_cast<std::int64_t>(live.size());
   const std::int64_t target = k_target(insn->k);
 
   std::string line = "t = allocate (TC_SAVE, ";
@@ -394,7 +415,7 @@ const Cont* emit_invoke(Emitter& e, const Insn* insn) {
   line += l;
   line += "; ";
   std::int64_t j = 0;
-  for (std::int64_t r : each(live)) {
+  for (std::int64_t r : live) {
     if (j > 0) line += "; ";
     line += "t[";
     append_int(line, j + 4);
@@ -411,7 +432,7 @@ const Cont* emit_invoke(Emitter& e, const Insn* insn) {
 
   line.clear();
   j = 0;
-  for (std::int64_t r : each(live)) {
+  for (std::int64_t r : live) {
     if (j > 0) line += "; ";
     append_reg(line, r);
     line += " = k[";

@@ -23,6 +23,11 @@ bool is_pair(const Sexp* s) {
   return s->is(SexpKind::List) && s->items && s->items->tail && !s->items->tail->tail;
 }
 
+// A pattern symbol that matches any form at all.
+bool plain_variable_p(const Sexp* p) {
+  return p->is(SexpKind::Symbol) && p->sym != sym::ellipsis && (p->sym->name.empty() || p->sym->name.front() != '<');
+}
+
 void collect_bindings(const Sexp* pattern, const Sexp* form, ListBuilder<const Sexp*>& out);
 
 void collect_list_bindings(SexpList patterns, SexpList forms, ListBuilder<const Sexp*>& out) {
@@ -87,6 +92,9 @@ bool matches_list_p(SexpList patterns, SexpList forms) {
   for (;; patterns = patterns->tail, forms = forms->tail) {
     if (!patterns) return !forms;
     if (is_ellipsis_tail(patterns)) {
+      // A plain variable matches every form; walking them all would make each step of a macro that
+      // recurses on its own rest cost the rest's length.
+      if (plain_variable_p(patterns->head)) return true;
       for (; forms; forms = forms->tail) {
         if (!matches_pattern_p(patterns->head, forms->head)) return false;
       }
@@ -137,9 +145,41 @@ SexpList sexp_append(const Sexp* a, SexpList b) {
   return out.finish(b);
 }
 
-const Sexp* expand_pattern(const Sexp* templ, SexpList environment) {
+namespace {
+
+// A pattern "(p ... x ...)" whose last variable x is used in the template only as "x ..." at the end
+// of lists: each such list ends with the use's own forms for x, shared rather than rebuilt. The
+// environment then leaves out x's binding, which no other lookup in that template reaches.
+struct Splice {
+  const Symbol* var;
+  SexpList forms;
+};
+
+const Sexp* expand_pattern_with(const Sexp* templ, SexpList environment, const Splice* splice);
+
+SexpList expand_list_with(SexpList templates, SexpList environment, const Splice* splice) {
+  ListBuilder<const Sexp*> out;
+  while (templates) {
+    const Sexp* t = templates->head;
+    if (templates->tail && templates->tail->head->is_symbol(sym::ellipsis)) {
+      if (splice && t->is_symbol(splice->var) && !templates->tail->tail) return out.finish(splice->forms);
+      const Sexp* repetitions = ellipsis_sub_envs(get_ellipsis_nestings(t), environment);
+      if (!repetitions->is(SexpKind::List)) error1("expected sexp:list", repetitions);
+      for (SexpList r = repetitions->items; r; r = r->tail) {
+        out.push(expand_pattern_with(t, sexp_append(r->head, environment), splice));
+      }
+      templates = templates->tail->tail;
+    } else {
+      out.push(expand_pattern_with(t, environment, splice));
+      templates = templates->tail;
+    }
+  }
+  return out.finish();
+}
+
+const Sexp* expand_pattern_with(const Sexp* templ, SexpList environment, const Splice* splice) {
   DepthGuard guard;
-  if (templ->is(SexpKind::List)) return sexp_list(expand_list(templ->items, environment));
+  if (templ->is(SexpKind::List)) return sexp_list(expand_list_with(templ->items, environment, splice));
   if (!templ->is(SexpKind::Symbol)) return templ;
   for (; environment; environment = environment->tail) {
     const Sexp* binding = environment->head;
@@ -148,23 +188,41 @@ const Sexp* expand_pattern(const Sexp* templ, SexpList environment) {
   return templ;
 }
 
-SexpList expand_list(SexpList templates, SexpList environment) {
-  ListBuilder<const Sexp*> out;
-  while (templates) {
-    const Sexp* t = templates->head;
-    if (templates->tail && templates->tail->head->is_symbol(sym::ellipsis)) {
-      const Sexp* repetitions = ellipsis_sub_envs(get_ellipsis_nestings(t), environment);
-      if (!repetitions->is(SexpKind::List)) error1("expected sexp:list", repetitions);
-      for (SexpList r = repetitions->items; r; r = r->tail) {
-        out.push(expand_pattern(t, sexp_append(r->head, environment)));
-      }
-      templates = templates->tail->tail;
-    } else {
-      out.push(expand_pattern(t, environment));
-      templates = templates->tail;
-    }
+// How often `s` occurs in `x`, and how many of those are "s ..." ending a list.
+void count_uses(const Sexp* x, const Symbol* s, std::int64_t& all, std::int64_t& spliced) {
+  DepthGuard guard;
+  if (x->is_symbol(s)) ++all;
+  if (!x->is(SexpKind::List)) return;
+  for (SexpList l = x->items; l; l = l->tail) {
+    if (is_ellipsis_tail(l) && l->head->is_symbol(s)) ++spliced;
+    count_uses(l->head, s, all, spliced);
   }
-  return out.finish();
+}
+
+// The splice for a clause and a use its pattern matches, when the clause has the shape for one.
+bool find_splice(const MacroClause* c, const Sexp* use, Splice& out, ListBuilder<const Sexp*>& prefix) {
+  if (!c->pattern->is(SexpKind::List)) return false;
+  SexpList p = c->pattern->items;
+  SexpList forms = use->items;
+  for (; p && !is_ellipsis_tail(p); p = p->tail, forms = forms->tail) prefix.push(p->head);
+  if (!p || !plain_variable_p(p->head)) return false;
+  const Symbol* x = p->head->sym;
+  std::int64_t in_pattern = 0, in_template = 0, spliced = 0, unused = 0;
+  count_uses(c->pattern, x, in_pattern, unused);
+  count_uses(c->templ, x, in_template, spliced);
+  if (in_pattern != 1 || in_template != spliced) return false;
+  out = Splice{x, forms};
+  return true;
+}
+
+}  // namespace
+
+const Sexp* expand_pattern(const Sexp* templ, SexpList environment) {
+  return expand_pattern_with(templ, environment, nullptr);
+}
+
+SexpList expand_list(SexpList templates, SexpList environment) {
+  return expand_list_with(templates, environment, nullptr);
 }
 
 const MacroClause* macro_clause(const Sexp* pattern, const Sexp* templ) {
@@ -190,7 +248,15 @@ std::int64_t ExpansionDepth::current() { return expansion_depth; }
 
 const Sexp* Macro::apply(const Sexp* use) const {
   for (const MacroClause* c : each(clauses)) {
-    if (matches_pattern_p(c->pattern, use)) return expand_pattern(c->templ, get_bindings(c->pattern, use));
+    if (!matches_pattern_p(c->pattern, use)) continue;
+    Splice splice;
+    ListBuilder<const Sexp*> prefix;
+    if (find_splice(c, use, splice, prefix)) {
+      ListBuilder<const Sexp*> environment;
+      collect_list_bindings(prefix.finish(), use->items, environment);
+      return expand_pattern_with(c->templ, environment.finish(), &splice);
+    }
+    return expand_pattern(c->templ, get_bindings(c->pattern, use));
   }
   error1("no matching clause for macro", repr_up_to(use, kUseTextChars));
 }

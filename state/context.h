@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "core/library.h"
 #include "state/globals.h"
@@ -37,6 +38,7 @@ class RegisterAllocator {
 
  private:
   std::int64_t max_ = -1;
+  std::vector<bool> taken_;  // scratch for allocate, all false between calls
 };
 
 // (record label, code), codes 0, 1, 2, ... in order of registration.

@@ -371,6 +371,7 @@ void Typer::apply_subst_to_program(Node* node) {
 void type_program(Console& console, Context& context, Node* root, AltSchemeOf alt_scheme) {
   Typer typer(console, context, root, alt_scheme);
   typer.type_node_bang(root, nullptr);
+  SharedResolution shared;
   root->type = apply_subst(root->type);
   for (Node* s : each(root->subs)) typer.apply_subst_to_program(s);
 }

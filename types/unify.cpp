@@ -7,6 +7,7 @@
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "nodes/print.h"
+#include "types/flat_table.h"
 #include "types/resolve.h"
 
 namespace ombrel {
@@ -84,22 +85,8 @@ class Unifier {
       const Type* l1 = arg(row, 0);
       const Type* t1 = arg(row, 1);
       const Type* r1 = arg(row, 2);
-      if (other->name == sym::rlabel && length(other->args) == 3) {
-        const Type* l2 = arg(other, 0);
-        const Type* t2 = arg(other, 1);
-        const Type* r2 = arg(other, 2);
-        if (same_label(l1, l2)) {
-          U(t1, t2);
-          return U(r1, r2);
-        }
-        // Two different first labels over one open rest can never agree; going on would not end.
-        const Type* f1 = type_find(r1);
-        if (f1->is_tvar() && f1 == type_find(r2)) type_error(row, other);
-        guard_shared_tail(row, other);
-        const Type* r3 = new_tvar();
-        U(r1, rlabel(l2, t2, r3));
-        return U(r2, rlabel(l1, t1, r3));
-      }
+      if (other->name == sym::rlabel && length(other->args) == 3)
+        return U_entries(row, Entry{other, arg(other, 0), arg(other, 1), arg(other, 2)});
       if (other->name == sym::rdefault) {
         if (!other->args) error("car");
         U(other->args->head, t1);
@@ -117,16 +104,60 @@ class Unifier {
     type_error(row, other);
   }
 
+  // An entry by its parts; `made` is the object when there is one. The steps over two rows make an
+  // entry for each side at each step, and the one met by an entry is only taken apart again, so it is
+  // made only where something keeps it or prints it.
+  struct Entry {
+    const Type* made;
+    const Type* label;
+    const Type* field;
+    const Type* rest;
+    const Type* object() const { return made ? made : rlabel(label, field, rest); }
+  };
+
+  // U(t, the entry).
+  void U_entry(const Type* t, const Entry& e) {
+    DepthGuard guard;
+    const Type* a = type_find(t);
+    if (is_entry(a)) return U_entries(a, e);
+    U(a, e.object());
+  }
+
+  // Two entries, `row` an object.
+  void U_entries(const Type* row, const Entry& other) {
+    const Type* l1 = arg(row, 0);
+    const Type* t1 = arg(row, 1);
+    const Type* r1 = arg(row, 2);
+    if (same_label(l1, other.label)) {
+      U(t1, other.field);
+      return U(r1, other.rest);
+    }
+    // Two different first labels over one open rest can never agree; going on would not end.
+    const Type* f1 = type_find(r1);
+    if (f1->is_tvar() && f1 == type_find(other.rest)) type_error(row, other.object());
+    guard_shared_tail(row, other);
+    const Type* r3 = new_tvar();
+    U_entry(r1, Entry{nullptr, other.label, other.field, r3});
+    return U_entry(other.rest, Entry{nullptr, l1, t1, r3});
+  }
+
   // Rows that end in one and the same open tail but list different labels have no finite solution, and
   // the steps above can go on making entries for ever. Such steps are counted; a permutation of labels
   // needs at most about the square of the labels involved, so past that the pair is reported.
-  void guard_shared_tail(const Type* row, const Type* other) {
+  void guard_shared_tail(const Type* row, const Entry& other) {
     const Chain a = chain(row);
-    const Chain b = chain(other);
+    Chain b;
+    if (other.made) {
+      b = chain(other.made);
+    } else {
+      // Nothing leads to an entry not yet made, so its walk is one label and then its rest's.
+      b = chain(other.rest);
+      if (b.tail) ++b.labels;
+    }
     if (!a.tail || a.tail != b.tail) return;
     const std::int64_t labels = a.labels + b.labels;
     shared_tail_limit_ = std::max(shared_tail_limit_, labels * labels + 64);
-    if (++shared_tail_steps_ > shared_tail_limit_) type_error(row, other);
+    if (++shared_tail_steps_ > shared_tail_limit_) type_error(row, other.object());
   }
 
   struct Chain {
@@ -135,19 +166,57 @@ class Unifier {
   };
   static bool is_entry(const Type* t) { return t->is_pred(sym::rlabel) && length(t->args) == 3; }
   static const Type* rest_of(const Type* entry) { return type_find(arg(entry, 2)); }
-  static Chain chain(const Type* row) {
-    Chain c;
+
+  // What a walk of the row along its entries finds: their count and the open variable it ends in, no
+  // tail when it ends in anything else or comes back to an entry it has met. Every step of a wide
+  // record asks this of rows thousands of entries long, so each entry met remembers where its walk
+  // went and how many labels that was, and the links are shortened to the end the walk reached. A link
+  // stays true for the rest of the call: entries are never joined under anything, and binding the open
+  // end only makes the walk go on from there.
+  struct Link {
+    const Type* next;
+    std::int64_t labels;
+    std::uint64_t walk = 0;  // the last walk that went through the entry
+    bool cyclic = false;     // the walk from here comes back round
+  };
+  Chain chain(const Type* row) {
+    ++walks_;
+    path_.clear();
     const Type* t = type_find(row);
-    // A row may lead back to itself through its links: a second walker at twice the pace meets the
-    // first on a cycle, and such a row has no open tail.
-    const Type* fast = t;
-    while (is_entry(t)) {
-      ++c.labels;
-      t = rest_of(t);
-      for (int i = 0; i < 2 && fast && is_entry(fast); ++i) fast = rest_of(fast);
-      if (fast && fast == t && is_entry(t)) return c;
-      if (fast && !is_entry(fast)) fast = nullptr;
+    bool cyclic = false;
+    for (;;) {
+      if (!is_entry(t)) break;
+      std::size_t at;
+      if (const std::size_t* found = link_of_.find(t)) {
+        at = *found;
+      } else {
+        at = links_.size();
+        links_.push_back(Link{rest_of(t), 1});
+        link_of_.insert(t, at);
+      }
+      Link& link = links_[at];
+      if (link.cyclic || link.walk == walks_) {
+        cyclic = true;
+        break;
+      }
+      link.walk = walks_;
+      path_.push_back(at);
+      t = type_find(link.next);
     }
+    Chain c;
+    std::int64_t total = 0;
+    for (std::size_t at : path_) total += links_[at].labels;
+    std::int64_t after = total;
+    for (std::size_t at : path_) {
+      Link& link = links_[at];
+      const std::int64_t own = link.labels;
+      link.cyclic = cyclic;
+      link.next = t;
+      link.labels = after;
+      after -= own;
+    }
+    if (cyclic) return c;
+    c.labels = total;
     if (t->is_tvar()) c.tail = t;
     return c;
   }
@@ -176,6 +245,10 @@ class Unifier {
   const Node* node_;
   std::int64_t shared_tail_steps_ = 0;
   std::int64_t shared_tail_limit_ = 0;
+  std::vector<Link> links_;
+  FlatTable<const Type*, std::size_t, PointerHash> link_of_;  // entry to its place in links_
+  std::uint64_t walks_ = 0;
+  std::vector<std::size_t> path_;  // the links of the walk under way
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <random>
+#include <vector>
 
 #include "state/context.h"
 #include "state/globals.h"
@@ -129,6 +132,39 @@ TEST(RegisterAllocator, SmallestFreeNumberAndMaximum) {
   EXPECT_EQ(a.allocate(live({0, 1, 2})), 3);
   EXPECT_EQ(a.allocate(live({})), 0);
   EXPECT_EQ(a.get_max(), 3);
+}
+
+// The first allocator tested 0, 1, 2, ... each against the whole list; the marking one must agree with
+// it on every list, duplicates, gaps, negatives and numbers past the length included.
+TEST(RegisterAllocator, AgreesWithTheScanOnRandomLiveLists) {
+  Session session;
+  auto scan = [](const std::vector<std::int64_t>& live) {
+    std::int64_t i = 0;
+    for (;;) {
+      bool found = false;
+      for (std::int64_t r : live) found = found || r == i;
+      if (!found) return i;
+      ++i;
+    }
+  };
+  std::mt19937 rng(24);
+  RegisterAllocator a;
+  std::int64_t max = -1;
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t n = rng() % 40;
+    const std::int64_t span = static_cast<std::int64_t>(rng() % 48) + 1;
+    std::vector<std::int64_t> live;
+    for (std::size_t j = 0; j < n; ++j) live.push_back(static_cast<std::int64_t>(rng() % span) - (round % 7 == 0 ? 1 : 0));
+    // Dense prefixes, where the answer is the length or one past a gap near the end.
+    if (round % 5 == 0)
+      for (std::int64_t r = 0; r < static_cast<std::int64_t>(n); ++r) live[static_cast<std::size_t>(r)] = r;
+    if (round % 10 == 0 && n > 0) live[rng() % n] = static_cast<std::int64_t>(n);
+    std::shuffle(live.begin(), live.end(), rng);
+    const std::int64_t want = scan(live);
+    max = std::max(max, want);
+    ASSERT_EQ(a.allocate(list_from(live)), want) << "round " << round;
+    ASSERT_EQ(a.get_max(), max);
+  }
 }
 
 TEST(SpecialForms, TwelveEntriesInOrder) {

@@ -273,6 +273,50 @@ TEST(MacroObject, FirstMatchingClauseWins) {
   for (const auto& c : cases) EXPECT_EQ(repr(m->apply(sx(c.use))), c.want);
 }
 
+// A clause whose last pattern variable appears in the template only as "r ..." ending lists hands the
+// use's own rest on; every clause expands as the general expansion of its bindings would.
+TEST(MacroObject, RestSharedWhereOnlySplicedAtTheEnd) {
+  Session session;
+  struct Case {
+    const char* pattern;
+    const char* templ;
+    const char* use;
+    bool shares;  // the first list in the expansion ending in the use's rest
+  } cases[] = {
+      {"(_ x r ...)", "(cons x (list r ...))", "(list 1 2 3)", true},
+      {"(_ x r ...)", "(cons x (list r ...))", "(list 1)", false},
+      {"(_ r ...)", "((r ...) (r ...))", "(m a b)", true},
+      {"(_ (a ...) r ...)", "((a r ...) ...)", "(m (p q) 1 2)", true},
+      {"(_ <to> x r ...)", "(f x r ...)", "(m to 1 2)", true},
+      {"(_ r ...)", "(f r ... end)", "(m a b)", false},
+      {"(_ r ...)", "(f r)", "(m a b)", false},
+      {"(_ r ...)", "(f (r ...) ...)", "(m a b)", false},
+      {"(_ (r) r ...)", "(f r ...)", "(m (a) b c)", false},
+      {"(_ r ...)", "(f #(r) r ...)", "(m a b)", true},
+  };
+  for (const auto& c : cases) {
+    const Sexp* pattern = sx(c.pattern);
+    const Sexp* templ = sx(c.templ);
+    const Sexp* use = sx(c.use);
+    const Macro* m = make_macro(intern("m"), clauses({{c.pattern, c.templ}}));
+    const Sexp* out = m->apply(use);
+    EXPECT_EQ(repr(out), repr(expand_pattern(templ, get_bindings(pattern, use)))) << c.pattern << " " << c.templ;
+    // The use's elements after the prefix of the pattern.
+    SexpList rest = use->items;
+    for (SexpList p = pattern->items; p && p->tail && p->tail->tail; p = p->tail) rest = rest->tail;
+    bool shared = false;
+    std::function<void(const Sexp*)> look = [&](const Sexp* x) {
+      if (!x->is(SexpKind::List)) return;
+      for (SexpList l = x->items; l; l = l->tail) {
+        if (l == rest && rest) shared = true;
+        look(l->head);
+      }
+    };
+    look(out);
+    EXPECT_EQ(shared, c.shares) << c.pattern << " " << c.templ << " " << c.use;
+  }
+}
+
 TEST(MacroObject, LetOverLetSplat) {
   Session session;
   const Macro* my_let = make_macro(

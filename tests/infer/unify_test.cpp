@@ -289,6 +289,39 @@ TEST(UnifyRow, PermutedRowsOverOneTailStillUnify) {
   EXPECT_NO_THROW(unify(c, lit(0), P("rproduct", {x}), P("rproduct", {y})));
 }
 
+// {a0 .. | rho} against {b0 .. | rho}: the steps over the shared tail are counted up to the square of
+// the labels seen, plus 64; the report names the pair met at the first step past that, and the last
+// variable made tells how many steps were taken.
+TEST(UnifyRow, SharedTailBoundStopsAtTheSameStep) {
+  struct Case {
+    int a, b;
+    std::string_view first, second;
+  } cases[] = {
+      {2, 1, "rlabel(b0, pre(int), t110)", "rlabel(a0, pre(int), rlabel(a1, pre(int), t110))"},
+      {3, 2, "rlabel(b1, pre(int), rlabel(b0, pre(int), t223))",
+       "rlabel(a2, pre(int), rlabel(a0, pre(int), rlabel(a1, pre(int), t223)))"},
+      {5, 4, "rlabel(b1, pre(int), rlabel(b2, pre(int), rlabel(b3, pre(int), rlabel(b0, pre(int), t653))))",
+       "rlabel(a2, pre(int), rlabel(a3, pre(int), rlabel(a4, pre(int), rlabel(a0, pre(int), rlabel(a1, pre(int), "
+       "t653)))))"},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(on_big_stack([&] {
+      InferRun run;
+      Node* n = lit(0);
+      std::string out = report_of([&](Console& c) {
+        const Type* rho = new_tvar();
+        const Type* x = rho;
+        const Type* y = rho;
+        for (int i = k.a - 1; i >= 0; --i) x = rlabel(P("a" + std::to_string(i)), P("pre", {P("int")}), x);
+        for (int i = k.b - 1; i >= 0; --i) y = rlabel(P("b" + std::to_string(i)), P("pre", {P("int")}), y);
+        unify(c, n, P("rproduct", {x}), P("rproduct", {y}));
+      });
+      EXPECT_EQ(out, expected_report(n, k.first, k.second)) << k.a << " against " << k.b;
+      return 0;
+    }), 0);
+  }
+}
+
 TEST(UnifyRow, MalformedRowIsAClashOfShapes) {
   InferRun run;
   Node* n = lit(0);

@@ -83,6 +83,31 @@ TEST(ApplySubst, MooRepresentativeComesBackShared) {
   EXPECT_EQ(apply_subst(P("box", {x}))->args->head, m);
 }
 
+// At the end of typing equal shapes come back as one copy, even from distinct classes; cycles still
+// get a new variable at each resolution, numbered as without sharing, and the scope's end stops it.
+TEST(ApplySubst, SharedResolutionGivesOneCopyPerShape) {
+  TypeRun run;
+  const Type* a = new_tvar();  // t0
+  const Type* b = new_tvar();  // t1
+  type_union(a, P("pair", {run.types.int_type, P("list", {run.types.int_type})}));
+  type_union(b, P("pair", {P("int"), P("list", {P("int")})}));
+  const Type* c = new_tvar();  // t2
+  type_union(c, P("list", {c}));
+  const Type* wide = P("f", {P("a"), P("b"), P("c"), P("d")});
+  {
+    SharedResolution shared;
+    const Type* ra = apply_subst(a);
+    EXPECT_EQ(type_repr(ra), "pair(int, list(int))");
+    EXPECT_EQ(apply_subst(b), ra);
+    EXPECT_EQ(apply_subst(P("box", {a}))->args->head, ra);
+    EXPECT_EQ(apply_subst(wide), apply_subst(P("f", {P("a"), P("b"), P("c"), P("d")})));
+    EXPECT_EQ(type_repr(apply_subst(c)), "moo(t3, list(t3))");
+    EXPECT_EQ(type_repr(apply_subst(P("two", {c, c}))), "two(moo(t4, list(t4)), moo(t5, list(t5)))");
+    EXPECT_EQ(type_find(c)->trec.mu_var, nullptr);
+  }
+  EXPECT_NE(apply_subst(a), apply_subst(b));
+}
+
 TEST(ApplySubst, DeepTypesResolveOnTheBigStack) {
   EXPECT_EQ(on_big_stack([] {
     TypeRun run;
