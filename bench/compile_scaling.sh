@@ -126,7 +126,8 @@ for shape in "${shapes[@]}"; do
       if [ -n "$prev_t" ]; then
         r_t=$(ratio "$t" "$prev_t") r_m=$(ratio "$kb" "$prev_m") r_b=$(ratio "$bytes" "$prev_b")
       fi
-      printf '%-10s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b"
+      printf '%-10s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b" |
+        sed 's/ *$//'
       prev_t=$t prev_m=$kb prev_b=$bytes
     else
       # 153 is SIGXFSZ: the C file reached its limit.
