@@ -40,8 +40,8 @@ fail() {
 # Wall seconds of one run of the command: the measure helper, with a generous clock limit.
 once() {
   ./measure m.result 600 1048576 "$@" >/dev/null 2>&1 || return 1
-  local status t kb
-  read -r status t kb <m.result
+  local status t
+  read -r status t _ <m.result
   [ "$status" != timeout ] && echo "$t"
 }
 
@@ -67,13 +67,13 @@ number() { [[ $1 =~ ^[0-9]+(\.[0-9]+)?$ ]]; }
 
 # build NAME VARIANT: NAME.scm compiled by ombrelc into NAME.VARIANT; its build seconds on standard output.
 build() {
-  local name=$1 variant=$2 status t kb
+  local name=$1 variant=$2 status t
   case $variant in
     default) ./measure b.result 600 1048576 env -u CFLAGS "$ombrelc" "$name.scm" ;;
     O) ./measure b.result 600 1048576 env -u CFLAGS "$ombrelc" "$name.scm" -O ;;
     O2) ./measure b.result 600 1048576 env CFLAGS="-I. -O2" "$ombrelc" "$name.scm" ;;
   esac >"$name.$variant.log" 2>&1
-  read -r status t kb <b.result
+  read -r status t _ <b.result
   # The compiler's success status is 14.
   if [ "$status" != 14 ] || [ ! -x "$name" ]; then
     tail -3 "$name.$variant.log" | sed 's/^/    /' >&2
