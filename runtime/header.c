@@ -2,6 +2,7 @@
    program's constants, registers and body spliced in at the two cut lines. */
 
 #include "zolt.h"
+#include <sys/mman.h>
 
 static inline zolt_int
 get_case (object * x)
@@ -560,6 +561,24 @@ main (int argc, char * argv[])
       fputs ("unable to allocate heap\n", stderr);
       return -1;
     }
+#ifdef MADV_HUGEPAGE
+  {
+    /* Huge pages spare most of the page faults of touching the spaces.  Only
+       a hint, so its result is ignored; madvise wants whole pages, and
+       malloc's blocks are not page-aligned.  4096 is the base page of x86-64,
+       which the generated code needs anyway. */
+    object * spaces[2] = { heap0, heap1 };
+    const uintptr_t page = 4096;
+    int s;
+    for (s = 0; s < 2; s++)
+      {
+        uintptr_t start = ((uintptr_t) spaces[s] + page - 1) & ~(page - 1);
+        uintptr_t end = ((uintptr_t) (spaces[s] + heap_size)) & ~(page - 1);
+        if (start < end)
+          madvise ((void *) start, end - start, MADV_HUGEPAGE);
+      }
+  }
+#endif
   if (clear_tospace)
     clear_space (heap0, heap_size);
 
