@@ -1,15 +1,15 @@
-#include "front/transformer.h"
+#include "transform/transformer.h"
 
 #include <string>
 #include <unordered_set>
 
 #include "core/depth_guard.h"
 #include "core/fatal.h"
-#include "front/datatype.h"
 #include "front/macro.h"
-#include "front/match.h"
 #include "front/sexp_equal.h"
 #include "front/sexp_print.h"
+#include "transform/datatype.h"
+#include "transform/match.h"
 
 namespace ombrel {
 
