@@ -8,8 +8,8 @@
 #include "backend/c_interop.h"
 #include "core/fatal.h"
 #include "core/library.h"
-#include "front/datatype.h"
 #include "nodes/literal_dump.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 

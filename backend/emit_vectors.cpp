@@ -6,7 +6,7 @@
 #include "backend/c_interop.h"
 #include "backend/emit.h"
 #include "core/fatal.h"
-#include "front/datatype.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 

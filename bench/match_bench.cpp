@@ -10,11 +10,11 @@
 #include "core/entry.h"
 #include "core/fatal.h"
 #include "core/run.h"
-#include "front/match.h"
 #include "front/reader.h"
-#include "front/transformer.h"
 #include "state/context.h"
 #include "state/globals.h"
+#include "transform/match.h"
+#include "transform/transformer.h"
 #include "types/type.h"
 
 namespace ombrel {

@@ -14,10 +14,10 @@
 #include "bench/bench_support.h"
 #include "core/entry.h"
 #include "front/reader.h"
-#include "front/transformer.h"
 #include "nodes/convert.h"
 #include "state/context.h"
 #include "state/globals.h"
+#include "transform/transformer.h"
 #include "types/type.h"
 
 namespace ombrel {

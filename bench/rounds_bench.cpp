@@ -12,9 +12,9 @@
 #include "core/entry.h"
 #include "driver/pipeline.h"
 #include "front/reader.h"
-#include "front/transformer.h"
 #include "nodes/convert.h"
 #include "state/globals.h"
+#include "transform/transformer.h"
 #include "types/type.h"
 
 namespace ombrel {

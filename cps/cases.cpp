@@ -6,10 +6,10 @@
 #include "core/fatal.h"
 #include "core/list.h"
 #include "cps/cps.h"
-#include "front/datatype.h"
+#include "infer/case_types.h"
 #include "nodes/node.h"
 #include "state/globals.h"
-#include "types/case_types.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 

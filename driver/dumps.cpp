@@ -4,7 +4,7 @@
 
 #include "core/library.h"
 #include "cps/print_insn.h"
-#include "front/datatype.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 

@@ -6,10 +6,10 @@
 #include "analysis/subst.h"
 #include "core/fatal.h"
 #include "cps/cps.h"
-#include "front/datatype.h"
+#include "infer/infer.h"
 #include "nodes/convert.h"
 #include "nodes/print.h"
-#include "types/infer.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 

@@ -8,7 +8,7 @@
 #include "core/console.h"
 #include "analysis/graph.h"
 #include "core/sexp.h"
-#include "front/transformer.h"
+#include "transform/transformer.h"
 #include "state/context.h"
 
 namespace ombrel {

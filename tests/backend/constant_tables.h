@@ -6,9 +6,9 @@
 
 #include "backend/backend_globals.h"
 #include "core/run.h"
-#include "front/datatype.h"
 #include "nodes/node.h"
 #include "state/context.h"
+#include "transform/datatype.h"
 
 namespace ombrel::testing {
 

@@ -10,7 +10,6 @@
 #include "core/run.h"
 #include "cps/cps.h"
 #include "driver/driver.h"
-#include "front/datatype.h"
 #include "nodes/convert.h"
 #include "state/globals.h"
 #include "tests/cps/insn_text.h"
@@ -19,6 +18,7 @@
 #include "tests/support/cps_run.h"
 #include "tests/support/lists.h"
 #include "tests/support/outcome.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 namespace {

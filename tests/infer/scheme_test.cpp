@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "core/fatal.h"
+#include "infer/scheme.h"
 #include "tests/types/type_fixture.h"
-#include "types/scheme.h"
 
 namespace ombrel {
 namespace {

@@ -7,16 +7,16 @@
 
 #include "core/containers.h"
 #include "core/run.h"
-#include "front/datatype.h"
+#include "infer/case_types.h"
+#include "infer/infer.h"
+#include "infer/prim_types.h"
 #include "nodes/convert.h"
 #include "nodes/node.h"
 #include "state/context.h"
 #include "state/globals.h"
 #include "tests/front/first_form.h"
 #include "tests/support/run_state.h"
-#include "types/case_types.h"
-#include "types/infer.h"
-#include "types/prim_types.h"
+#include "transform/datatype.h"
 #include "types/type.h"
 
 namespace ombrel::test {

@@ -4,9 +4,9 @@
 
 #include "nodes/print.h"
 #include "tests/infer/infer_fixture.h"
-#include "types/infer.h"
+#include "infer/infer.h"
 #include "types/resolve.h"
-#include "types/unify.h"
+#include "infer/unify.h"
 #include "core/entry.h"
 #include "nodes/node_report.h"
 

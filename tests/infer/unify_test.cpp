@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "core/entry.h"
+#include "infer/unify.h"
 #include "nodes/print.h"
 #include "tests/infer/infer_fixture.h"
 #include "types/resolve.h"
-#include "types/unify.h"
 
 namespace ombrel {
 namespace {

@@ -2,8 +2,8 @@
 // dump, and the declaration's reports.
 #include <gtest/gtest.h>
 
-#include "front/datatype.h"
 #include "tests/transform/transform_fixture.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 namespace {

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "front/datatype.h"
 #include "tests/transform/transform_fixture.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 namespace {

@@ -9,11 +9,11 @@
 #include "core/run.h"
 #include "front/reader.h"
 #include "front/sexp_print.h"
-#include "front/transformer.h"
 #include "state/context.h"
 #include "state/globals.h"
 #include "tests/support/outcome.h"
 #include "tests/support/run_state.h"
+#include "transform/transformer.h"
 #include "types/type.h"
 
 namespace ombrel::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/entry.h"
-#include "front/datatype.h"
 #include "tests/transform/transform_fixture.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 namespace {

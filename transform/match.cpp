@@ -1,4 +1,4 @@
-#include "front/match.h"
+#include "transform/match.h"
 
 #include <functional>
 #include <string>
@@ -10,11 +10,11 @@
 #include "core/fatal.h"
 #include "core/library.h"
 #include "core/run.h"
-#include "front/datatype.h"
-#include "front/match_compiler.h"
-#include "front/pattern.h"
 #include "front/sexp_equal.h"
 #include "state/globals.h"
+#include "transform/datatype.h"
+#include "transform/match_compiler.h"
+#include "transform/pattern.h"
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include "types/prim_types.h"
+#include "infer/prim_types.h"
 
 #include <initializer_list>
 #include <vector>
@@ -6,9 +6,9 @@
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/lists.h"
-#include "front/datatype.h"
 #include "nodes/node.h"
 #include "nodes/node_report.h"
+#include "transform/datatype.h"
 #include "types/parse_type.h"
 
 namespace ombrel {

@@ -1,13 +1,13 @@
-#include "types/case_types.h"
+#include "infer/case_types.h"
 
 #include <initializer_list>
 
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/lists.h"
-#include "front/datatype.h"
 #include "nodes/node.h"
 #include "nodes/node_report.h"
+#include "transform/datatype.h"
 
 namespace ombrel {
 

@@ -10,8 +10,8 @@
 
 #include "core/list.h"
 #include "core/sexp.h"
+#include "infer/scheme.h"
 #include "state/context.h"
-#include "types/scheme.h"
 #include "types/type.h"
 
 namespace ombrel {

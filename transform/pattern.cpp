@@ -1,4 +1,4 @@
-#include "front/pattern.h"
+#include "transform/pattern.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "types/infer.h"
+#include "infer/infer.h"
 
 #include <algorithm>
 #include <vector>
@@ -7,9 +7,9 @@
 #include "core/fatal.h"
 #include "nodes/print.h"
 #include "nodes/node_report.h"
-#include "types/case_types.h"
+#include "infer/case_types.h"
 #include "types/resolve.h"
-#include "types/unify.h"
+#include "infer/unify.h"
 
 namespace ombrel {
 

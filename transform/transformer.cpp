@@ -1,4 +1,4 @@
-#include "front/transformer.h"
+#include "transform/transformer.h"
 
 #include <string>
 #include <unordered_set>
@@ -6,12 +6,12 @@
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/run.h"
-#include "front/datatype.h"
 #include "front/macro.h"
-#include "front/match.h"
 #include "front/sexp_equal.h"
 #include "front/sexp_print.h"
 #include "state/globals.h"
+#include "transform/datatype.h"
+#include "transform/match.h"
 
 namespace ombrel {
 

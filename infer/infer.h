@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/console.h"
+#include "infer/prim_types.h"
+#include "infer/scheme.h"
 #include "nodes/node.h"
 #include "state/context.h"
-#include "types/prim_types.h"
-#include "types/scheme.h"
 #include "types/type.h"
 
 namespace ombrel {

@@ -6,16 +6,16 @@
 #include <vector>
 
 #include "core/library.h"
-#include "front/datatype.h"
-#include "front/match.h"
-#include "front/match_compiler.h"
-#include "front/pattern.h"
 #include "front/reader.h"
 #include "front/sexp_print.h"
 #include "state/context.h"
 #include "state/globals.h"
 #include "tests/front/first_form.h"
 #include "tests/support/outcome.h"
+#include "transform/datatype.h"
+#include "transform/match.h"
+#include "transform/match_compiler.h"
+#include "transform/pattern.h"
 
 namespace ombrel {
 namespace {

@@ -7,7 +7,7 @@
 #include "core/list.h"
 #include "core/print.h"
 #include "core/sexp.h"
-#include "front/match.h"
+#include "transform/match.h"
 
 namespace ombrel {
 

@@ -3,7 +3,7 @@
 // value must be an instance of the declared datatype. Both make the bodies (and a used else) agree on
 // one fresh result variable, the case's type.
 #pragma once
-#include "types/prim_types.h"
+#include "infer/prim_types.h"
 
 namespace ombrel {
 

@@ -1,4 +1,4 @@
-#include "types/scheme.h"
+#include "infer/scheme.h"
 
 #include <unordered_set>
 #include <vector>

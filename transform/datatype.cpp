@@ -1,4 +1,4 @@
-#include "front/datatype.h"
+#include "transform/datatype.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "types/unify.h"
+#include "infer/unify.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -10,9 +10,9 @@
 
 #include "core/list.h"
 #include "core/sexp.h"
-#include "front/match.h"
-#include "front/pattern.h"
 #include "state/context.h"
+#include "transform/match.h"
+#include "transform/pattern.h"
 
 namespace ombrel {
 

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/depth_guard.h"
-#include "front/datatype.h"
-#include "front/match_compiler.h"
-#include "front/pattern.h"
+#include "transform/datatype.h"
+#include "transform/match_compiler.h"
+#include "transform/pattern.h"
 
 namespace ombrel {
 
