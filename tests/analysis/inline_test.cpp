@@ -24,6 +24,16 @@ int calls_of(const Node* node, std::string_view name) {
   return n;
 }
 
+// The calls of `name` left after the escape analysis and the inliner run over the program text; the
+// message holds the text and the tree.
+void expect_calls_left(const std::string& text, std::string_view name, int calls_left) {
+  OptimRun r;
+  Node* tree = counted(text, r.context);
+  escape_analysis(tree, r.context);
+  Node* out = inline_functions(tree, r.context);
+  EXPECT_EQ(calls_of(out, name), calls_left) << text << "\n" << shape(out);
+}
+
 // A function of size 13 (fn, seq, a call of h with nine arguments) and one of size 14 (ten arguments).
 constexpr const char* kSmall = "(function f (x) (h x x x x x x x x x))";
 constexpr const char* kLarge = "(function f (x) (h x x x x x x x x x x))";
@@ -54,14 +64,7 @@ TEST(Inline, TheDecision) {
       {"(fix (f g) ((function f (x) x) f) (g 1))", 0},
       {"(fix (f g) (g f) (f 1) (g 2))", 1},
   };
-  for (const Case& c : cases) {
-    OptimRun r;
-    Node* tree = counted(c.text, r.context);
-    escape_analysis(tree, r.context);
-    Node* out = inline_functions(tree, r.context);
-    const char* name = c.text.find("^f") != std::string::npos ? "^f" : "f";
-    EXPECT_EQ(calls_of(out, name), c.calls_left) << c.text << "\n" << shape(out);
-  }
+  for (const Case& c : cases) expect_calls_left(c.text, c.text.find("^f") != std::string::npos ? "^f" : "f", c.calls_left);
 }
 
 TEST(Inline, FunctionsAppliedOnTheSpotAlways) {
@@ -111,13 +114,7 @@ TEST(Inline, FunctionsThatCallEachOtherEnd) {
       // A function passed as a value closes no cycle.
       {"(fix (f g) ((function f (x) (g x)) (function g (y) (%vector (vector) f))) (f 1))", "g", 0},
   };
-  for (const Case& c : cases) {
-    OptimRun r;
-    Node* tree = counted(c.text, r.context);
-    escape_analysis(tree, r.context);
-    Node* out = inline_functions(tree, r.context);
-    EXPECT_EQ(calls_of(out, c.name), c.calls_left) << c.text << "\n" << shape(out);
-  }
+  for (const Case& c : cases) expect_calls_left(c.text, c.name, c.calls_left);
 }
 
 // The inliner stops at its budget of made nodes: the call that finds it reached, and every later one,
@@ -211,13 +208,7 @@ TEST(Inline, AnAssignedNameIsNoAliasNorItsFirstFunction) {
       {"(fix (id seven f) (" + id + " " + seven +
        " (function f () (fix (k) (id) (set! k seven) (k 1)))) (f))", "k_i0", 1},
   };
-  for (const Case& c : cases) {
-    OptimRun r;
-    Node* tree = counted(c.text, r.context);
-    escape_analysis(tree, r.context);
-    Node* out = inline_functions(tree, r.context);
-    EXPECT_EQ(calls_of(out, c.name), c.calls_left) << c.text << "\n" << shape(out);
-  }
+  for (const Case& c : cases) expect_calls_left(c.text, c.name, c.calls_left);
 }
 
 TEST(Inline, WithoutMultiplierTheOnceCalledLargeFunctionIsCopied) {
