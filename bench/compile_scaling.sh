@@ -26,19 +26,8 @@ shift $(($# > 0 ? 1 : 0))
 limit_s=${LIMIT_S:-60}
 limit_mb=${LIMIT_MB:-4096}
 file_limit_mb=${FILE_LIMIT_MB:-2048}
-if [ ! -x "$ombrelc" ]; then
-  echo "compile_scaling: no compiler at $ombrelc" >&2
-  exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Laid out like the project root: the compiler reads the template and the prelude from here.
-for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$work/$f"; done
-mkdir "$work/self"
-ln -s "$root/self/selfmac.scm" "$work/self/selfmac.scm"
-ln -s "$root/lib" "$work/lib"
-gcc -O2 -o "$work/measure" "$root/bench/measure.c" || exit 1
-cd "$work" || exit 1
+bench_name=compile_scaling
+. "$root/bench/work_dir.sh"
 
 # The arithmetic every shape uses, as C expressions.
 prelude() {

@@ -17,19 +17,8 @@ set -u
 root=$(cd "$(dirname "$0")/.." && pwd)
 ombrelc=$(realpath "${1:-$root/build/driver/ombrelc}")
 runs=${RUNS:-5}
-if [ ! -x "$ombrelc" ]; then
-  echo "run.sh: no compiler at $ombrelc" >&2
-  exit 1
-fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Laid out like the project root: the compiler reads the template and the prelude from here.
-for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$work/$f"; done
-mkdir "$work/self"
-ln -s "$root/self/selfmac.scm" "$work/self/selfmac.scm"
-ln -s "$root/lib" "$work/lib"
-gcc -O2 -o "$work/measure" "$root/bench/measure.c" || exit 1
-cd "$work" || exit 1
+bench_name=run.sh
+. "$root/bench/work_dir.sh"
 
 failures=()
 fail() {
