@@ -198,9 +198,10 @@ class Coverage {
 
   // Each alternative name of the datatype once, with the arity that `get` would give.
   const Arities& arities(const Datatype* dt) {
-    auto [entry, added] = arities_.try_emplace(dt);
-    if (added) dt->iterate([&](const Symbol* name, const Alt* alt) { entry->second.emplace(name, alt->arity); });
-    return entry->second;
+    const auto placed = arities_.try_emplace(dt);
+    Arities& out = placed.first->second;
+    if (placed.second) dt->iterate([&](const Symbol* name, const Alt* alt) { out.emplace(name, alt->arity); });
+    return out;
   }
 
   const Context& context_;
