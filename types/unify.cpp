@@ -29,9 +29,36 @@ std::vector<const Type*> fresh_tvars(std::size_t n) {
 
 TypeList list_of(const std::vector<const Type*>& v) { return list_from(v); }
 
+// What the walks of chain remember, by entry.
+struct Link {
+  const Type* next;
+  std::int64_t labels;
+  std::uint64_t walk = 0;  // the last walk that went through the entry
+  bool cyclic = false;     // the walk from here comes back round
+};
+
+// The walks' tables, kept from one unification to the next on the thread and emptied for each: a
+// wide record unifies thousands of times over rows thousands of entries long, and new tables each
+// time cost a third of its page faults. One unification never starts another.
+struct ChainTables {
+  std::vector<Link> links;
+  FlatTable<const Type*, std::size_t, PointerHash> link_of;  // entry to its place in links
+  std::vector<std::size_t> path;                              // the links of the walk under way
+};
+thread_local ChainTables chain_tables;
+
 class Unifier {
  public:
-  Unifier(Console& console, const Node* node) : console_(console), node_(node) {}
+  Unifier(Console& console, const Node* node)
+      : console_(console),
+        node_(node),
+        links_(chain_tables.links),
+        link_of_(chain_tables.link_of),
+        path_(chain_tables.path) {
+    links_.clear();
+    link_of_.clear();
+    path_.clear();
+  }
 
   // Returning early is the escape: it leaves this call only.
   void U(const Type* t1, const Type* t2) {
@@ -173,12 +200,6 @@ class Unifier {
   // went and how many labels that was, and the links are shortened to the end the walk reached. A link
   // stays true for the rest of the call: entries are never joined under anything, and binding the open
   // end only makes the walk go on from there.
-  struct Link {
-    const Type* next;
-    std::int64_t labels;
-    std::uint64_t walk = 0;  // the last walk that went through the entry
-    bool cyclic = false;     // the walk from here comes back round
-  };
   Chain chain(const Type* row) {
     ++walks_;
     path_.clear();
@@ -245,10 +266,10 @@ class Unifier {
   const Node* node_;
   std::int64_t shared_tail_steps_ = 0;
   std::int64_t shared_tail_limit_ = 0;
-  std::vector<Link> links_;
-  FlatTable<const Type*, std::size_t, PointerHash> link_of_;  // entry to its place in links_
+  std::vector<Link>& links_;
+  FlatTable<const Type*, std::size_t, PointerHash>& link_of_;
+  std::vector<std::size_t>& path_;
   std::uint64_t walks_ = 0;
-  std::vector<std::size_t> path_;  // the links of the walk under way
 };
 
 }  // namespace
