@@ -21,7 +21,7 @@ std::string_view concat(std::initializer_list<std::string_view> pieces) {
 }
 
 bool c_integer_type_p(const Type* t) {
-  return member_eq_p(t->name, backend_globals().c_integer_type_names);
+  return member_eq_p(t->name(), backend_globals().c_integer_type_names);
 }
 
 }  // namespace
@@ -29,12 +29,12 @@ bool c_integer_type_p(const Type* t) {
 std::string_view wrap_in(const Type* type, std::string_view x) {
   if (type->is_tvar()) return x;
   if (type->is_pred(sym::raw)) {
-    const TypeList args = type->args;
+    const TypeList args = type->args();
     if (args && !args->tail && args->head->is_pred(sym::string)) return concat({"((zolt_string*)(", x, "))"});
     error1("unknown raw type in %cexp", type);
   }
   for (const Symbol* s : {sym::continuation, sym::char_, sym::symbol, sym::vector, sym::arrow, sym::ptr})
-    if (type->name == s) return x;
+    if (type->name() == s) return x;
   if (type->is_pred(sym::buffer)) return concat({"(", ombrel_type_to_c_type(type), "(((zolt_vector*)", x, ")+1))"});
   if (type->is_pred(sym::cstring)) return concat({"(char*)", x});
   if (type->is_pred(sym::string)) return concat({"((zolt_string*)(", x, "))->data"});
@@ -49,20 +49,20 @@ std::string_view ombrel_type_to_c_type(const Type* type) {
   List<std::string_view> suffixes = nullptr;  // innermost first once the walk is done
   const Type* t = type;
   for (;;) {
-    const bool one_arg = t->is_pred() && t->args && !t->args->tail;
-    if (one_arg && t->name == sym::struct_) {
+    const bool one_arg = t->is_pred() && t->args() && !t->args()->tail;
+    if (one_arg && t->name() == sym::struct_) {
       prefix += "struct ";
-    } else if (one_arg && t->name == sym::buffer) {
+    } else if (one_arg && t->name() == sym::buffer) {
       prefix += "(";
       suffixes = cons(std::string_view("*)"), suffixes);
     } else {
       break;
     }
-    t = t->args->head;
+    t = t->args()->head;
   }
-  if (!t->is_pred() || t->args) error1("malformed ctype", std::string_view(type_repr(t)));
+  if (!t->is_pred() || t->args()) error1("malformed ctype", std::string_view(type_repr(t)));
   std::string s = std::move(prefix);
-  s.append(t->name->name);
+  s.append(t->name()->name);
   for (std::string_view piece : each(suffixes)) s.append(piece);
   return arena().copy(s);
 }

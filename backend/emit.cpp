@@ -57,12 +57,12 @@ List<std::string_view> reg_text_list(RegList regs) {
 }
 
 // An arrow with at least its result: a C expression with operands.
-bool arrow_signature_p(const Type* sig) { return sig->is_pred(sym::arrow) && sig->args != nullptr; }
+bool arrow_signature_p(const Type* sig) { return sig->is_pred(sym::arrow) && sig->args() != nullptr; }
 
 // The operands wrapped by the signature's argument types, filled into the template.
 std::string_view cexp_body(const Type* sig, std::string_view template_, RegList regs) {
   List<std::string_view> operands =
-      map2([](const Type* t, std::string_view x) { return wrap_in(t, x); }, sig->args->tail, reg_text_list(regs));
+      map2([](const Type* t, std::string_view x) { return wrap_in(t, x); }, sig->args()->tail, reg_text_list(regs));
   return cexp_subst(template_, operands);
 }
 
@@ -156,7 +156,7 @@ const Cont* emit_test(Emitter& e, const Insn* insn) {
 const Cont* emit_testcexp(Emitter& e, const Insn* insn) {
   if (!arrow_signature_p(insn->sig)) error(kImpossible);
   const std::string_view condition =
-      wrap_out(insn->sig->args->head, cexp_body(insn->sig, insn->template_, insn->regs));
+      wrap_out(insn->sig->args()->head, cexp_body(insn->sig, insn->template_, insn->regs));
   emit_if(e, condition, insn->then, insn->else_);
   return insn->k;
 }
@@ -544,11 +544,11 @@ void write_buffer_range_check(Emitter& e, std::string_view c, std::int64_t b, st
 }
 
 std::string lookup_cast(const Type* t, const Type* v, std::string_view x) {
-  if (t->is_pred() && v->is_pred() && v->name == sym::int_) {
-    if (!member_eq_p(t->name, backend_globals().c_integer_type_names))
-      error1("lookup-cast: can't cast from int to: ", t->name);
+  if (t->is_pred() && v->is_pred() && v->name() == sym::int_) {
+    if (!member_eq_p(t->name(), backend_globals().c_integer_type_names))
+      error1("lookup-cast: can't cast from int to: ", t->name());
     std::string s = "((";
-    s += t->name->name;
+    s += t->name()->name;
     s += ")unbox(";
     s += x;
     s += "))";
@@ -559,8 +559,8 @@ std::string lookup_cast(const Type* t, const Type* v, std::string_view x) {
 
 void emit_cset(Emitter& e, const Insn* insn) {
   const RegList r = insn->regs;
-  const Type* elt = insn->type->args->head;
-  const Type* val = insn->type->args->tail->head;
+  const Type* elt = insn->type->args()->head;
+  const Type* val = insn->type->args()->tail->head;
   std::string x;
   append_reg(x, r->tail->tail->head);
   const std::string cast = lookup_cast(elt, val, x);
@@ -673,7 +673,7 @@ const Cont* emit_primop(Emitter& e, const Insn* insn) {
   const Symbol* name = insn->name;
   if (name == sym::cset) {
     const Type* t = insn->type;
-    if (nargs != 3 || !t || !t->is_pred(sym::arrow) || length(t->args) != 2) primop_error(insn);
+    if (nargs != 3 || !t || !t->is_pred(sym::arrow) || length(t->args()) != 2) primop_error(insn);
     emit_cset(e, insn);
   } else if (name == sym::cget) {
     if (nargs != 2 || !insn->type) primop_error(insn);

@@ -57,7 +57,7 @@ const Insn* c_literal(Cps& cps, Node* node, const Cont* k) {
 bool c_test_p(const Node* test) {
   if (!test->is(NodeKind::Cexp)) return false;
   const Type* sig = test->t->sig;
-  return sig->is_pred(sym::arrow) && sig->args;
+  return sig->is_pred(sym::arrow) && sig->args();
 }
 
 const Insn* c_conditional(Cps& cps, bool tail, Node* node, const Lenv* env, const Cont* k) {

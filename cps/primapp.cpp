@@ -21,8 +21,8 @@ constexpr std::string_view kImpossible =
 const Insn* c_cset(Cps& cps, Node* node, const Lenv* env, const Cont* k) {
   const Type* value = nth(node->subs, 2)->type;
   const Type* buffer = nth(node->subs, 0)->type;
-  if (!buffer->is_pred(sym::buffer) || !buffer->args || buffer->args->tail) error(kImpossible);
-  const Type* carrier = pred(sym::arrow, cons(buffer->args->head, cons(value, TypeList{nullptr})));
+  if (!buffer->is_pred(sym::buffer) || !buffer->args() || buffer->args()->tail) error(kImpossible);
+  const Type* carrier = pred(sym::arrow, cons(buffer->args()->head, cons(value, TypeList{nullptr})));
   return c_primargs(cps, node->subs, sym::cset, node->t->params, carrier, env, k);
 }
 

@@ -188,15 +188,15 @@ const Type* Typer::type_constructor(const Literal* literal, Node* node, TypeEnv 
   const Datatype* dt = alist_get(context_.datatypes, literal->sym, "no such datatype");
   const TypeScheme* s = alt_scheme_(dt, literal->alt);
   const Type* inst = instantiate_type_scheme(s->gens, s->type);
-  if (!inst->is_pred(sym::arrow) || !inst->args) error1("strange constructor scheme", inst);
+  if (!inst->is_pred(sym::arrow) || !inst->args()) error1("strange constructor scheme", inst);
   // The count comes from the scheme: extra argument literals are not looked at.
   LiteralList args = literal->items;
-  for (const Type* param : each(inst->args->tail)) {
+  for (const Type* param : each(inst->args()->tail)) {
     if (!args) error("list index out of range");
     unify(console_, node, type_of_literal(args->head, node, tenv), param);
     args = args->tail;
   }
-  return inst->args->head;
+  return inst->args()->head;
 }
 
 // ---- Leaf rules --------------------------------------------------------------------------------------
@@ -205,12 +205,12 @@ const Type* Typer::type_cexp(Node* node, TypeEnv tenv) {
   const Type* t = instantiate_type_scheme(node->t->tvars, node->t->sig);
   if (!t->is_pred(sym::arrow)) return t;
   const std::vector<Node*> subs = subs_of(node);
-  if (length(t->args) != subs.size() + 1) error1("wrong number of args to cexp", node);
+  if (length(t->args()) != subs.size() + 1) error1("wrong number of args to cexp", node);
   std::vector<const Type*> args;
   for (Node* s : subs) args.push_back(type_node_bang(s, tenv));
   std::size_t i = 0;
-  for (const Type* param : each(t->args->tail)) unify(console_, node, unraw(param), args[i++]);
-  return t->args->head;
+  for (const Type* param : each(t->args()->tail)) unify(console_, node, unraw(param), args[i++]);
+  return t->args()->head;
 }
 
 const Type* Typer::type_varset(Node* node, TypeEnv tenv) {

@@ -186,9 +186,9 @@ const Type* type_of_primapp(const TypingRules& rules, Node* node, TypeEnv tenv) 
   const Symbol* name = node->t->name;
   const TypeScheme* scheme = lookup_primapp(rules, name, node->t->params, node->subs);
   const Type* t = instantiate_type_scheme(scheme->gens, scheme->type);
-  if (!t->is_pred() || t->name != sym::arrow || !t->args) error1("type-of-primapp", name);
-  const Type* result = t->args->head;
-  TypeList params = t->args->tail;
+  if (!t->is_pred() || t->name() != sym::arrow || !t->args()) error1("type-of-primapp", name);
+  const Type* result = t->args()->head;
+  TypeList params = t->args()->tail;
   if (length(params) != length(node->subs)) error1("wrong number of args to primapp", node->subs);
   // Walked side by side: the same pairs the positions give, without a scan per argument.
   NodeList args = node->subs;

@@ -20,8 +20,8 @@ const Type* copy_instance(const Type* t, Table table) {
     return fresh ? *fresh : t;
   }
   ListBuilder<const Type*> args;
-  for (const Type* a : each(t->args)) args.push(copy_instance(a, table));
-  return pred(t->name, args.finish());
+  for (const Type* a : each(t->args())) args.push(copy_instance(a, table));
+  return pred(t->name(), args.finish());
 }
 
 Table instantiation_table(TypeList gens) {
@@ -47,7 +47,7 @@ void reach(const Type* t, std::unordered_set<const Type*>& out, std::unordered_s
       continue;
     }
     if (!seen.insert(r).second) continue;
-    for (const Type* a : each(r->args)) stack.push_back(a);
+    for (const Type* a : each(r->args())) stack.push_back(a);
   }
 }
 
@@ -110,7 +110,7 @@ void find_generic_tvars(const Type* t, FreeVars& free, std::vector<const Type*>&
     order.push_back(t);
     return;
   }
-  for (const Type* a : each(t->args)) find_generic_tvars(a, free, order, generic);
+  for (const Type* a : each(t->args())) find_generic_tvars(a, free, order, generic);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ bool occurs_in_type(const Type* v, const Type* t) {
   DepthGuard guard;
   if (v == t) return true;
   if (t->is_tvar()) return false;
-  for (const Type* a : each(t->args))
+  for (const Type* a : each(t->args()))
     if (occurs_in_type(v, a)) return true;
   return false;
 }
@@ -166,7 +166,7 @@ const Type* apply_tenv(const Symbol* name, TypeEnv tenv) {
 }
 
 const Type* unraw(const Type* t) {
-  if (t->is_pred(sym::raw) && t->args && !t->args->tail) return t->args->head;
+  if (t->is_pred(sym::raw) && t->args() && !t->args()->tail) return t->args()->head;
   return t;
 }
 

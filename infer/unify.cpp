@@ -15,7 +15,7 @@ namespace ombrel {
 namespace {
 
 const Type* arg(const Type* t, std::size_t i) {
-  TypeList a = t->args;
+  TypeList a = t->args();
   for (; i > 0 && a; --i) a = a->tail;
   if (!a) error("list index out of range");
   return a->head;
@@ -29,9 +29,36 @@ std::vector<const Type*> fresh_tvars(std::size_t n) {
 
 TypeList list_of(const std::vector<const Type*>& v) { return list_from(v); }
 
+// What the walks of chain remember, by entry.
+struct Link {
+  const Type* next;
+  std::int64_t labels;
+  std::uint64_t walk = 0;  // the last walk that went through the entry
+  bool cyclic = false;     // the walk from here comes back round
+};
+
+// The walks' tables, kept from one unification to the next on the thread and emptied for each: a
+// wide record unifies thousands of times over rows thousands of entries long, and new tables each
+// time cost a third of its page faults. One unification never starts another.
+struct ChainTables {
+  std::vector<Link> links;
+  FlatTable<const Type*, std::size_t, PointerHash> link_of;  // entry to its place in links
+  std::vector<std::size_t> path;                              // the links of the walk under way
+};
+thread_local ChainTables chain_tables;
+
 class Unifier {
  public:
-  Unifier(Console& console, const Node* node) : console_(console), node_(node) {}
+  Unifier(Console& console, const Node* node)
+      : console_(console),
+        node_(node),
+        links_(chain_tables.links),
+        link_of_(chain_tables.link_of),
+        path_(chain_tables.path) {
+    links_.clear();
+    link_of_.clear();
+    path_.clear();
+  }
 
   // Returning early is the escape: it leaves this call only.
   void U(const Type* t1, const Type* t2) {
@@ -40,20 +67,20 @@ class Unifier {
     const Type* b = type_find(t2);
     if (a == b) return;
     if (a->is_tvar() || b->is_tvar()) return type_union(a, b);
-    const bool a_moo = a->name == sym::moo;
-    const bool b_moo = b->name == sym::moo;
+    const bool a_moo = a->name() == sym::moo;
+    const bool b_moo = b->name() == sym::moo;
     if (!(a_moo && b_moo)) {
       if (a_moo) return U_moo(a, b);
       if (b_moo) return U_moo(b, a);
-      if (a->name == sym::rlabel) return U_row(a, b);
-      if (b->name == sym::rlabel) return U_row(b, a);
-      if (a->name == sym::rdefault) return U_row(a, b);
-      if (b->name == sym::rdefault) return U_row(b, a);
-      if (a->name != b->name || length(a->args) != length(b->args)) type_error(t1, t2);
+      if (a->name() == sym::rlabel) return U_row(a, b);
+      if (b->name() == sym::rlabel) return U_row(b, a);
+      if (a->name() == sym::rdefault) return U_row(a, b);
+      if (b->name() == sym::rdefault) return U_row(b, a);
+      if (a->name() != b->name() || length(a->args()) != length(b->args())) type_error(t1, t2);
     }
     type_union(a, b);
-    TypeList x = a->args;
-    TypeList y = b->args;
+    TypeList x = a->args();
+    TypeList y = b->args();
     for (; x && y; x = x->tail, y = y->tail) U(x->head, y->head);
     if (x || y) error("for-each2: unequal-length lists");
   }
@@ -63,41 +90,41 @@ class Unifier {
   // too, else a recursive function type would accept anything its variable was joined with. The two
   // are not joined.
   void U_moo(const Type* moo, const Type* other) {
-    if (!moo->args) error("car");
-    U(moo->args->head, other);
-    if (moo->args->tail) U(moo->args->tail->head, other);
+    if (!moo->args()) error("car");
+    U(moo->args()->head, other);
+    if (moo->args()->tail) U(moo->args()->tail->head, other);
   }
 
   void U_row(const Type* row, const Type* other) {
     if (!row->is_pred() || !other->is_pred()) type_error(row, other);
-    const std::size_t row_n = length(row->args);
-    if (row->name == sym::rdefault && row_n == 1) {
-      const Type* d = row->args->head;
-      if (other->name == sym::rdefault && length(other->args) == 1) return U(d, other->args->head);
+    const std::size_t row_n = length(row->args());
+    if (row->name() == sym::rdefault && row_n == 1) {
+      const Type* d = row->args()->head;
+      if (other->name() == sym::rdefault && length(other->args()) == 1) return U(d, other->args()->head);
       // The default distributes over the predicate.
-      const std::size_t n = length(other->args);
+      const std::size_t n = length(other->args());
       std::vector<const Type*> x = fresh_tvars(n);
-      U(d, pred(other->name, list_of(x)));
+      U(d, pred(other->name(), list_of(x)));
       for (std::size_t i = 0; i < n; ++i) U(arg(other, i), pred(sym::rdefault, cons(x[i], TypeList{nullptr})));
       return;
     }
-    if (row->name == sym::rlabel && row_n == 3) {
+    if (row->name() == sym::rlabel && row_n == 3) {
       const Type* l1 = arg(row, 0);
       const Type* t1 = arg(row, 1);
       const Type* r1 = arg(row, 2);
-      if (other->name == sym::rlabel && length(other->args) == 3)
+      if (other->name() == sym::rlabel && length(other->args()) == 3)
         return U_entries(row, Entry{other, arg(other, 0), arg(other, 1), arg(other, 2)});
-      if (other->name == sym::rdefault) {
-        if (!other->args) error("car");
-        U(other->args->head, t1);
+      if (other->name() == sym::rdefault) {
+        if (!other->args()) error("car");
+        U(other->args()->head, t1);
         return U(other, r1);
       }
       // The entry distributes over the predicate.
-      const std::size_t n = length(other->args);
+      const std::size_t n = length(other->args());
       std::vector<const Type*> x = fresh_tvars(n);
       std::vector<const Type*> y = fresh_tvars(n);
-      U(pred(other->name, list_of(x)), t1);
-      U(pred(other->name, list_of(y)), r1);
+      U(pred(other->name(), list_of(x)), t1);
+      U(pred(other->name(), list_of(y)), r1);
       for (std::size_t i = 0; i < n; ++i) U(arg(other, i), rlabel(l1, x[i], y[i]));
       return;
     }
@@ -164,7 +191,7 @@ class Unifier {
     std::int64_t labels = 0;
     const Type* tail = nullptr;  // the open rest at the end, if the row ends in one
   };
-  static bool is_entry(const Type* t) { return t->is_pred(sym::rlabel) && length(t->args) == 3; }
+  static bool is_entry(const Type* t) { return t->is_pred(sym::rlabel) && length(t->args()) == 3; }
   static const Type* rest_of(const Type* entry) { return type_find(arg(entry, 2)); }
 
   // What a walk of the row along its entries finds: their count and the open variable it ends in, no
@@ -173,12 +200,6 @@ class Unifier {
   // went and how many labels that was, and the links are shortened to the end the walk reached. A link
   // stays true for the rest of the call: entries are never joined under anything, and binding the open
   // end only makes the walk go on from there.
-  struct Link {
-    const Type* next;
-    std::int64_t labels;
-    std::uint64_t walk = 0;  // the last walk that went through the entry
-    bool cyclic = false;     // the walk from here comes back round
-  };
   Chain chain(const Type* row) {
     ++walks_;
     path_.clear();
@@ -224,7 +245,7 @@ class Unifier {
   // Labels are predicates named by the label, compared as they stand; two readings of one label are
   // two objects.
   static bool same_label(const Type* l1, const Type* l2) {
-    return l1->is_pred() && l2->is_pred() && l1->name == l2->name;
+    return l1->is_pred() && l2->is_pred() && l1->name() == l2->name();
   }
 
   [[noreturn]] void type_error(const Type* t1, const Type* t2) {
@@ -245,10 +266,10 @@ class Unifier {
   const Node* node_;
   std::int64_t shared_tail_steps_ = 0;
   std::int64_t shared_tail_limit_ = 0;
-  std::vector<Link> links_;
-  FlatTable<const Type*, std::size_t, PointerHash> link_of_;  // entry to its place in links_
+  std::vector<Link>& links_;
+  FlatTable<const Type*, std::size_t, PointerHash>& link_of_;
+  std::vector<std::size_t>& path_;
   std::uint64_t walks_ = 0;
-  std::vector<std::size_t> path_;  // the links of the walk under way
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 // An open-addressing table for the per-run caches of the unifier and the resolver, which look up
-// millions of small keys on wide records. Keys are compared with ==, hashed by Hash; nothing is ever
-// removed. Values move when the table grows, so hold on to none across an insertion.
+// millions of small keys on wide records. Keys are compared with ==, hashed by Hash; nothing is removed
+// but all at once, by clear, which keeps the room. Values move when the table grows, so hold on to none
+// across an insertion.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +16,7 @@ class FlatTable {
     if (slots_.empty()) return nullptr;
     for (std::size_t i = index(key);; i = (i + 1) & mask()) {
       Slot& s = slots_[i];
-      if (!s.used) return nullptr;
+      if (s.round != round_) return nullptr;
       if (s.key == key) return &s.value;
     }
   }
@@ -25,12 +26,17 @@ class FlatTable {
     ++size_;
     return place(key, std::move(value));
   }
+  // Empties the table at once: a slot counts only if it was filled since the last clear.
+  void clear() {
+    ++round_;
+    size_ = 0;
+  }
 
  private:
   struct Slot {
     K key{};
     V value{};
-    bool used = false;
+    std::uint64_t round = 0;  // filled in this round of the table
   };
   std::size_t mask() const { return slots_.size() - 1; }
   std::size_t index(const K& key) const {
@@ -39,19 +45,20 @@ class FlatTable {
   }
   V& place(const K& key, V value) {
     std::size_t i = index(key);
-    while (slots_[i].used) i = (i + 1) & mask();
-    slots_[i] = Slot{key, std::move(value), true};
+    while (slots_[i].round == round_) i = (i + 1) & mask();
+    slots_[i] = Slot{key, std::move(value), round_};
     return slots_[i].value;
   }
   void grow() {
     std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});  // round 0: no round of the table
     for (Slot& s : old)
-      if (s.used) place(s.key, std::move(s.value));
+      if (s.round == round_) place(s.key, std::move(s.value));
   }
 
   std::vector<Slot> slots_;
   std::size_t size_ = 0;
+  std::uint64_t round_ = 1;
 };
 
 struct PointerHash {

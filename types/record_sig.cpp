@@ -8,11 +8,11 @@ namespace ombrel {
 namespace {
 
 bool pred_of_arity(const Type* t, const Symbol* name, std::size_t n) {
-  return t->is_pred(name) && length(t->args) == n;
+  return t->is_pred(name) && length(t->args()) == n;
 }
 
 const Type* arg(const Type* t, int i) {
-  TypeList a = t->args;
+  TypeList a = t->args();
   for (; i > 0; --i) a = a->tail;
   return a->head;
 }
@@ -30,7 +30,7 @@ List<const Symbol*> row_labels(const Type* row) {
     if (pred_of_arity(row, sym::rlabel, 3)) {
       const Type* label = arg(row, 0);
       if (label->is_pred() && arg(row, 1)->is_pred(sym::pre)) {
-        labels = cons(label->name, labels);
+        labels = cons(label->name(), labels);
         row = arg(row, 2);
         continue;
       }
@@ -45,7 +45,7 @@ List<const Symbol*> row_labels(const Type* row) {
 
 List<const Symbol*> get_record_sig(Console& console, const Type* t) {
   for (const Type* u = t;;) {
-    if (pred_of_arity(u, sym::rproduct, 1)) return sort(symbol_lt, row_labels(u->args->head));
+    if (pred_of_arity(u, sym::rproduct, 1)) return sort(symbol_lt, row_labels(u->args()->head));
     if (pred_of_arity(u, sym::moo, 2)) {
       u = arg(u, 1);
       continue;

@@ -92,26 +92,29 @@ const Type* copy_of(const Symbol* name, std::size_t from) {
 const Type* resolve(const Type* t) {
   DepthGuard guard;
   const Type* r = type_find(t);
-  Trec& rec = r->trec;
-  if (rec.visiting) {
+  if (r->visiting) {
     // A cycle back to a class still being resolved: one variable stands for it at every meeting.
-    if (!rec.mu_var) rec.mu_var = new_tvar();
-    return rec.mu_var;
+    const Type* v = mu_var_of(r);
+    if (!v) {
+      v = new_tvar();
+      set_mu_var(r, v);
+    }
+    return v;
   }
-  if (r->is_tvar() || r->name == sym::moo) return r;
-  rec.visiting = true;
+  if (r->is_tvar() || r->name() == sym::moo) return r;
+  r->visiting = true;
   const std::size_t from = pending_args.size();
-  for (const Type* a : each(r->args)) {
+  for (const Type* a : each(r->args())) {
     const Type* ra = resolve(a);
     pending_args.push_back(ra);
   }
-  const Type* copy = copy_of(r->name, from);
+  const Type* copy = copy_of(r->name(), from);
   pending_args.resize(from);
-  rec.visiting = false;
-  if (!rec.mu_var) return copy;
+  r->visiting = false;
+  const Type* v = mu_var_of(r);
+  if (!v) return copy;
   // The class is finished: its variable is bound here and not carried into later resolutions.
-  const Type* v = rec.mu_var;
-  rec.mu_var = nullptr;
+  set_mu_var(r, nullptr);
   return pred(sym::moo, cons(v, cons(copy, TypeList{nullptr})));
 }
 

@@ -5,12 +5,14 @@
 
 namespace ombrel {
 
+static_assert(sizeof(Type) == 16 && sizeof(PredType) == 32, "a wide record makes millions of types");
+
 const Type* pred(const Symbol* name, TypeList args) {
-  return arena().make<Type>(TypeKind::Pred, std::int64_t{0}, name, args, Trec{});
+  return arena().make<PredType>(Type{1, 0, 0, 0, nullptr}, name, args);
 }
 
 const Type* new_tvar(Counter& tvar_counter) {
-  return arena().make<Type>(TypeKind::Tvar, tvar_counter.inc(), nullptr, nullptr, Trec{});
+  return arena().make<Type>(0u, 0u, 0u, tvar_counter.inc(), nullptr);
 }
 
 const Type* new_tvar() { return new_tvar(type_globals().tvar_counter); }
@@ -19,13 +21,30 @@ const Type* rlabel(const Type* label, const Type* field, const Type* rest) {
   return pred(sym::rlabel, cons(label, cons(field, cons(rest, TypeList{nullptr}))));
 }
 
+Trec type_to_trec(const Type* t) { return Trec{mu_var_of(t), t->parent, t->visiting != 0}; }
+
+const Type* mu_var_of(const Type* t) {
+  if (!t->has_mu_var) return nullptr;
+  return type_globals().mu_vars.at(t);
+}
+
+void set_mu_var(const Type* t, const Type* v) {
+  auto& vars = type_globals().mu_vars;
+  if (v) {
+    vars[t] = v;
+  } else {
+    vars.erase(t);
+  }
+  t->has_mu_var = v != nullptr;
+}
+
 // Two walks instead of recursion: a long chain of links cannot exhaust the stack.
 const Type* type_find(const Type* t) {
   const Type* root = t;
-  while (root->trec.parent) root = root->trec.parent;
-  while (t->trec.parent) {
-    const Type* next = t->trec.parent;
-    t->trec.parent = root;
+  while (root->parent) root = root->parent;
+  while (t->parent) {
+    const Type* next = t->parent;
+    t->parent = root;
     t = next;
   }
   return root;
@@ -36,9 +55,9 @@ void type_union(const Type* a, const Type* b) {
   const Type* rb = type_find(b);
   if (ra == rb) return;
   if (ra->is_tvar() && rb->is_pred()) {
-    ra->trec.parent = rb;
+    ra->parent = rb;
   } else {
-    rb->trec.parent = ra;
+    rb->parent = ra;
   }
 }
 
@@ -57,11 +76,11 @@ void type_repr(std::string& out, const Type* t) {
   DepthGuard guard;
   if (t->is_tvar()) {
     out += 't';
-    out += std::to_string(t->id);
+    out += std::to_string(std::int64_t{t->id});
     return;
   }
-  TypeList args = t->args;
-  if (t->name == sym::arrow && args) {
+  TypeList args = t->args();
+  if (t->name() == sym::arrow && args) {
     const Type* result = args->head;
     TypeList params = args->tail;
     if (params && !params->tail) {
@@ -75,7 +94,7 @@ void type_repr(std::string& out, const Type* t) {
     type_repr(out, result);
     return;
   }
-  out += t->name->name;
+  out += t->name()->name;
   if (!args) return;
   out += '(';
   put_args(out, args);
@@ -107,8 +126,8 @@ void dump(Printer& p, const Trec& r, int depth) {
 // whose arguments lead back to itself.
 void dump(Printer& p, const Type* t, int depth) {
   DepthGuard guard;
-  if (t->is_tvar()) return dump_user_object(p, 0, depth, t->id, t->trec);
-  dump_user_object(p, 1, depth, t->name, t->args, t->trec);
+  if (t->is_tvar()) return dump_user_object(p, 0, depth, std::int64_t{t->id}, type_to_trec(t));
+  dump_user_object(p, 1, depth, t->name(), t->args(), type_to_trec(t));
 }
 
 TypeGlobals::TypeGlobals(Counter& counter)

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "core/containers.h"
 #include "core/current.h"
@@ -23,25 +24,44 @@ using TypeList = List<const Type*>;
 // Numbered as the runtime numbers the datatype's alternatives; the printed form shows the number.
 enum class TypeKind : std::uint8_t { Tvar = 0, Pred = 1 };
 
-// The union-find state of one type object. A null pointer is the empty `maybe`.
+// The union-find record of one type object as the printed form shows it. A null pointer is the empty
+// `maybe`. Made from the object's fields by type_to_trec; the object does not hold one.
 struct Trec {
   const Type* mu_var = nullptr;  // the variable standing for the whole type; only the final substitution
   const Type* parent = nullptr;  // null: the object is the root of its class
   bool visiting = false;         // only the final substitution
 };
 
+// A variable is one word of kind, number and marks, then the link of its record; a predicate
+// (PredType) carries its name and arguments after that. Wide records make millions of both. The
+// record's mu-var is only ever set by the final substitution, on a few classes at a time, so it is kept
+// aside (mu_var_of) and the word only marks that there is one.
 struct Type {
-  TypeKind kind = TypeKind::Pred;
-  std::int64_t id = 0;          // Tvar
-  const Symbol* name = nullptr;  // Pred
-  TypeList args = nullptr;       // Pred
+  std::uint64_t pred_bit : 1;            // TypeKind
+  mutable std::uint64_t visiting : 1;    // only the final substitution
+  mutable std::uint64_t has_mu_var : 1;  // only the final substitution
+  std::int64_t id : 61;                  // Tvar, 0 for a predicate; more than any run can make
   // Mutable: union-find state belongs to the object, which every holder sees as const.
-  mutable Trec trec;
+  mutable const Type* parent = nullptr;  // null: the object is the root of its class
 
-  bool is_tvar() const { return kind == TypeKind::Tvar; }
-  bool is_pred() const { return kind == TypeKind::Pred; }
-  bool is_pred(const Symbol* n) const { return kind == TypeKind::Pred && name == n; }
+  TypeKind kind() const { return pred_bit ? TypeKind::Pred : TypeKind::Tvar; }
+  bool is_tvar() const { return !pred_bit; }
+  bool is_pred() const { return pred_bit; }
+  bool is_pred(const Symbol* n) const { return pred_bit && name() == n; }
+  // Null for a variable.
+  const Symbol* name() const;
+  TypeList args() const;
 };
+
+struct PredType : Type {
+  const Symbol* pred_name;
+  TypeList pred_args;
+};
+
+inline const Symbol* Type::name() const {
+  return pred_bit ? static_cast<const PredType*>(this)->pred_name : nullptr;
+}
+inline TypeList Type::args() const { return pred_bit ? static_cast<const PredType*>(this)->pred_args : nullptr; }
 
 // A new predicate with a fresh record.
 const Type* pred(const Symbol* name, TypeList args = nullptr);
@@ -52,7 +72,11 @@ const Type* new_tvar();
 // pred(rlabel, (label field rest)).
 const Type* rlabel(const Type* label, const Type* field, const Type* rest);
 
-inline Trec& type_to_trec(const Type* t) { return t->trec; }
+// The record as it stands.
+Trec type_to_trec(const Type* t);
+// The variable the final substitution gave t's class while resolving it, or null; v null removes it.
+const Type* mu_var_of(const Type* t);
+void set_mu_var(const Type* t, const Type* v);
 
 // The root of t's class; every type on the path is relinked directly to the root.
 const Type* type_find(const Type* t);
@@ -100,6 +124,8 @@ class TypeGlobals : public CurrentPerThread<TypeGlobals> {
   const Type* placeholder_type;  // ?: what nodes carry until typing
   // int, char, string, undefined, symbol, from the head; bool has no entry.
   Alist<const Symbol*, const Type*> base_type_table;
+  // The final substitution's mu-vars, by the object they belong to (mu_var_of).
+  std::unordered_map<const Type*, const Type*> mu_vars;
 };
 
 inline TypeGlobals& type_globals() { return TypeGlobals::current(); }

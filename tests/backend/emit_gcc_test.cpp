@@ -99,7 +99,7 @@ Step push(std::int64_t reg) { return {-1, nullptr, [=](const Cont* k) { return i
 Step pop(std::int64_t t, std::int64_t reg) { return {t, nullptr, [=](const Cont* k) { return insn_pop(reg, k); }}; }
 Step cexp(std::int64_t t, const Type* sig, std::string_view tmpl, std::initializer_list<std::int64_t> rs) {
   const RegList r = regs(rs);
-  return {t, nullptr, [=](const Cont* k) { return insn_cexp(sig, sig->args->head, tmpl, r, k); }};
+  return {t, nullptr, [=](const Cont* k) { return insn_cexp(sig, sig->args()->head, tmpl, r, k); }};
 }
 Step invoke(std::int64_t t, Maybe<const Symbol*> callee, std::int64_t f, std::int64_t a,
             std::initializer_list<std::int64_t> free) {

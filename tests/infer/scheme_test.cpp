@@ -28,8 +28,8 @@ TEST(Instantiate, CopiesEveryPredicateAndSharesNonGenerics) {
   const Type* t = P("arrow", {run.types.int_type, v});
   const Type* i = instantiate_type_scheme(nullptr, t);
   EXPECT_NE(i, t);
-  EXPECT_NE(i->args->head, run.types.int_type);
-  EXPECT_EQ(i->args->tail->head, v);
+  EXPECT_NE(i->args()->head, run.types.int_type);
+  EXPECT_EQ(i->args()->tail->head, v);
   EXPECT_EQ(run.tvars.get(), 1);
 }
 
@@ -50,7 +50,7 @@ TEST(Instantiate, LinksAreNotFollowed) {
   const Type* b = new_tvar();
   type_union(b, run.types.int_type);
   const Type* i = instantiate_type_scheme(types_of({a}), P("pair", {a, b}));
-  EXPECT_EQ(i->args->tail->head, b);
+  EXPECT_EQ(i->args()->tail->head, b);
   EXPECT_EQ(type_repr(i), "pair(t2, t1)");
 }
 

@@ -36,7 +36,7 @@ TEST(Unify, OrientationOfJoins) {
   const Type* a = new_tvar();
   const Type* b = new_tvar();
   unify(c, n, a, a);
-  EXPECT_EQ(a->trec.parent, nullptr);
+  EXPECT_EQ(a->parent, nullptr);
   unify(c, n, a, b);
   EXPECT_EQ(type_find(b), a);
   EXPECT_EQ(resolved(b), "t0");

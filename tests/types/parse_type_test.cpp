@@ -58,8 +58,8 @@ TEST(ParseType, BaseTypesAreTheSharedObjects) {
   TypeRun run;
   TvarTable tvars;
   const Type* t = parse_type_star(sx("(pair int int)"), tvars);
-  EXPECT_EQ(t->args->head, run.types.int_type);
-  EXPECT_EQ(t->args->tail->head, run.types.int_type);
+  EXPECT_EQ(t->args()->head, run.types.int_type);
+  EXPECT_EQ(t->args()->tail->head, run.types.int_type);
   for (const char* name : {"char", "string", "undefined", "symbol"}) {
     const Type* base = *alist_lookup(run.types.base_type_table, intern(name));
     EXPECT_EQ(parse_type_star(sx(name), tvars), base) << name;
@@ -73,7 +73,7 @@ TEST(ParseType, BaseTypesAreTheSharedObjects) {
   const Type* i = parse_type_star(sx("(int)"), tvars);
   EXPECT_NE(i, run.types.int_type);
   EXPECT_TRUE(i->is_pred(sym::int_));
-  EXPECT_EQ(i->args, nullptr);
+  EXPECT_EQ(i->args(), nullptr);
   // Every other symbol is a fresh predicate too.
   EXPECT_NE(parse_type_star(sx("foo"), tvars), parse_type_star(sx("foo"), tvars));
 }
@@ -84,13 +84,13 @@ TEST(ParseType, ArrowShape) {
   const Type* t = parse_type_star(sx("(a b -> c)"), tvars);
   ASSERT_TRUE(t->is_pred(sym::arrow));
   std::vector<std::string> args;
-  for (const Type* a : each(t->args)) args.push_back(type_repr(a));
+  for (const Type* a : each(t->args())) args.push_back(type_repr(a));
   EXPECT_EQ(args, (std::vector<std::string>{"c", "a", "b"}));
   // The `->` that is not second to last is an argument: the predicate named ->.
   const Type* u = parse_type_star(sx("(a -> b -> c)"), tvars);
-  EXPECT_EQ(length(u->args), 4u);
-  EXPECT_TRUE(u->args->tail->tail->head->is_pred(sym::to));
-  EXPECT_EQ(u->args->tail->tail->head->args, nullptr);
+  EXPECT_EQ(length(u->args()), 4u);
+  EXPECT_TRUE(u->args()->tail->tail->head->is_pred(sym::to));
+  EXPECT_EQ(u->args()->tail->tail->head->args(), nullptr);
 }
 
 TEST(ParseType, VariablesComeFromTheTable) {
@@ -98,9 +98,9 @@ TEST(ParseType, VariablesComeFromTheTable) {
   TvarTable shared;
   const Type* a1 = parse_type_star(sx("'a"), shared);
   const Type* pair = parse_type_star(sx("(pair 'a 'b)"), shared);
-  EXPECT_EQ(pair->args->head, a1);
+  EXPECT_EQ(pair->args()->head, a1);
   EXPECT_EQ(a1->id, 0);
-  EXPECT_EQ(pair->args->tail->head->id, 1);
+  EXPECT_EQ(pair->args()->tail->head->id, 1);
   // The table holds each name once, newest first; the caller reads it afterwards.
   std::vector<std::string> names;
   for (const auto& e : each(shared.entries())) names.push_back(std::string(e.key->name));
@@ -115,7 +115,7 @@ TEST(ParseType, VariablesComeFromTheTable) {
   TvarTable given;
   const Type* v = new_tvar();
   given.add(intern("k"), v);
-  EXPECT_EQ(parse_type_star(sx("(list 'k)"), given)->args->head, v);
+  EXPECT_EQ(parse_type_star(sx("(list 'k)"), given)->args()->head, v);
   EXPECT_EQ(run.tvars.get(), 4);
 }
 
@@ -124,8 +124,8 @@ TEST(ParseType, OpenRecordVariableComesLast) {
   TvarTable tvars;
   const Type* t = parse_type_star(sx("{a=int b='x ...}"), tvars);
   const Type* x = *tvars.lookup(intern("x"));
-  const Type* row_b = t->args->head->args->tail->tail->head;
-  const Type* row_var = row_b->args->tail->tail->head;
+  const Type* row_b = t->args()->head->args()->tail->tail->head;
+  const Type* row_var = row_b->args()->tail->tail->head;
   EXPECT_EQ(x->id, 0);
   EXPECT_TRUE(row_var->is_tvar());
   EXPECT_EQ(row_var->id, 1);

@@ -27,8 +27,8 @@ TEST(ApplySubst, PredicatesAreCopiedEveryTime) {
   const Type* r = apply_subst(a);
   EXPECT_NE(r, run.types.int_type);
   EXPECT_TRUE(r->is_pred(sym::int_));
-  EXPECT_EQ(r->args, nullptr);
-  EXPECT_EQ(r->trec.parent, nullptr);
+  EXPECT_EQ(r->args(), nullptr);
+  EXPECT_EQ(r->parent, nullptr);
   EXPECT_NE(apply_subst(run.types.int_type), apply_subst(run.types.int_type));
 }
 
@@ -49,8 +49,8 @@ TEST(ApplySubst, CycleBecomesMooWithOneNewVariable) {
   const Type* r = apply_subst(a);
   EXPECT_EQ(type_repr(r), "moo(t8, list(t8))");
   EXPECT_EQ(type_repr(apply_subst(a)), "moo(t9, list(t9))");
-  EXPECT_EQ(type_find(a)->trec.mu_var, nullptr);
-  EXPECT_FALSE(type_find(a)->trec.visiting);
+  EXPECT_EQ(mu_var_of(type_find(a)), nullptr);
+  EXPECT_FALSE(type_find(a)->visiting);
 }
 
 TEST(ApplySubst, LaterMeetingsOfOneCycleShareItsVariable) {
@@ -80,7 +80,7 @@ TEST(ApplySubst, MooRepresentativeComesBackShared) {
   EXPECT_EQ(apply_subst(m), m);
   const Type* x = new_tvar();
   type_union(x, m);
-  EXPECT_EQ(apply_subst(P("box", {x}))->args->head, m);
+  EXPECT_EQ(apply_subst(P("box", {x}))->args()->head, m);
 }
 
 // At the end of typing equal shapes come back as one copy, even from distinct classes; cycles still
@@ -99,11 +99,11 @@ TEST(ApplySubst, SharedResolutionGivesOneCopyPerShape) {
     const Type* ra = apply_subst(a);
     EXPECT_EQ(type_repr(ra), "pair(int, list(int))");
     EXPECT_EQ(apply_subst(b), ra);
-    EXPECT_EQ(apply_subst(P("box", {a}))->args->head, ra);
+    EXPECT_EQ(apply_subst(P("box", {a}))->args()->head, ra);
     EXPECT_EQ(apply_subst(wide), apply_subst(P("f", {P("a"), P("b"), P("c"), P("d")})));
     EXPECT_EQ(type_repr(apply_subst(c)), "moo(t3, list(t3))");
     EXPECT_EQ(type_repr(apply_subst(P("two", {c, c}))), "two(moo(t4, list(t4)), moo(t5, list(t5)))");
-    EXPECT_EQ(type_find(c)->trec.mu_var, nullptr);
+    EXPECT_EQ(mu_var_of(type_find(c)), nullptr);
   }
   EXPECT_NE(apply_subst(a), apply_subst(b));
 }

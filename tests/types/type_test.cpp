@@ -32,12 +32,13 @@ TEST(Pred, FreshObjectsWithFreshRecords) {
   const Type* b = P("list", {run.types.int_type});
   EXPECT_NE(a, b);
   EXPECT_TRUE(a->is_pred(sym::list));
-  EXPECT_EQ(a->args->head, run.types.int_type);
-  const Trec& r = type_to_trec(a);
+  EXPECT_EQ(a->args()->head, run.types.int_type);
+  const Trec r = type_to_trec(a);
   EXPECT_EQ(r.mu_var, nullptr);
   EXPECT_EQ(r.parent, nullptr);
   EXPECT_FALSE(r.visiting);
-  EXPECT_EQ(&type_to_trec(a), &a->trec);
+  type_union(b, a);
+  EXPECT_EQ(type_to_trec(a).parent, b);
 }
 
 TEST(Pred, RlabelIsThePredicate) {
@@ -47,7 +48,7 @@ TEST(Pred, RlabelIsThePredicate) {
   const Type* r = P("rdefault", {P("abs")});
   const Type* t = rlabel(l, f, r);
   EXPECT_TRUE(t->is_pred(sym::rlabel));
-  EXPECT_EQ(to_vector(t->args), (std::vector<const Type*>{l, f, r}));
+  EXPECT_EQ(to_vector(t->args()), (std::vector<const Type*>{l, f, r}));
   EXPECT_EQ(type_repr(t), type_repr(pred(sym::rlabel, types_of({l, f, r}))));
 }
 
@@ -60,7 +61,7 @@ TEST(BaseTypes, MadeOnceInOrderWithTheirTable) {
   const char* names[] = {"int", "char", "string", "undefined", "bool", "symbol", "?"};
   for (int n = 0; n < 7; ++n) {
     EXPECT_TRUE(base[n]->is_pred(intern(names[n])));
-    EXPECT_EQ(base[n]->args, nullptr);
+    EXPECT_EQ(base[n]->args(), nullptr);
   }
   // No variable ids are used up by start-up.
   EXPECT_EQ(run.tvars.get(), 0);
@@ -88,7 +89,7 @@ TEST(TypeFind, UnjoinedTypeIsItsOwnRoot) {
   TypeRun run;
   const Type* v = new_tvar();
   EXPECT_EQ(type_find(v), v);
-  EXPECT_EQ(v->trec.parent, nullptr);
+  EXPECT_EQ(v->parent, nullptr);
   EXPECT_EQ(type_find(run.types.int_type), run.types.int_type);
 }
 
@@ -99,20 +100,20 @@ TEST(TypeFind, RelinksThePathToTheRoot) {
   const Type* z = new_tvar();
   type_union(y, x);  // x under y
   type_union(z, y);  // y under z: the chain x -> y -> z
-  ASSERT_EQ(x->trec.parent, y);
+  ASSERT_EQ(x->parent, y);
   EXPECT_EQ(type_find(x), z);
-  EXPECT_EQ(x->trec.parent, z);
-  EXPECT_EQ(y->trec.parent, z);
-  EXPECT_EQ(z->trec.parent, nullptr);
+  EXPECT_EQ(x->parent, z);
+  EXPECT_EQ(y->parent, z);
+  EXPECT_EQ(z->parent, nullptr);
 }
 
 TEST(TypeFind, LongChains) {
   TypeRun run;
   std::vector<const Type*> vs;
   for (int n = 0; n < 1000000; ++n) vs.push_back(new_tvar());
-  for (std::size_t n = 0; n + 1 < vs.size(); ++n) vs[n]->trec.parent = vs[n + 1];
+  for (std::size_t n = 0; n + 1 < vs.size(); ++n) vs[n]->parent = vs[n + 1];
   EXPECT_EQ(type_find(vs[0]), vs.back());
-  for (std::size_t n = 0; n + 1 < vs.size(); ++n) ASSERT_EQ(vs[n]->trec.parent, vs.back());
+  for (std::size_t n = 0; n + 1 < vs.size(); ++n) ASSERT_EQ(vs[n]->parent, vs.back());
 }
 
 TEST(TypeUnion, VariableGoesUnderPredicateEitherWay) {
@@ -121,13 +122,13 @@ TEST(TypeUnion, VariableGoesUnderPredicateEitherWay) {
   const Type* p = P("list", {x});
   type_union(x, p);
   EXPECT_EQ(type_find(x), p);
-  EXPECT_EQ(p->trec.parent, nullptr);
+  EXPECT_EQ(p->parent, nullptr);
 
   const Type* y = new_tvar();
   const Type* q = P("vector", {y});
   type_union(q, y);
   EXPECT_EQ(type_find(y), q);
-  EXPECT_EQ(q->trec.parent, nullptr);
+  EXPECT_EQ(q->parent, nullptr);
 }
 
 TEST(TypeUnion, OtherwiseBsRootGoesUnderAs) {
@@ -136,13 +137,13 @@ TEST(TypeUnion, OtherwiseBsRootGoesUnderAs) {
   const Type* y = new_tvar();
   type_union(x, y);
   EXPECT_EQ(type_find(y), x);
-  EXPECT_EQ(x->trec.parent, nullptr);
+  EXPECT_EQ(x->parent, nullptr);
 
   const Type* p = P("a");
   const Type* q = P("b");
   type_union(p, q);
   EXPECT_EQ(type_find(q), p);
-  EXPECT_EQ(p->trec.parent, nullptr);
+  EXPECT_EQ(p->parent, nullptr);
 }
 
 TEST(TypeUnion, JoinsRootsNotTheTypesGiven) {
@@ -154,7 +155,7 @@ TEST(TypeUnion, JoinsRootsNotTheTypesGiven) {
   type_union(a, b);  // b under a
   type_union(c, d);  // d under c
   type_union(b, d);  // c (d's root) under a (b's root)
-  EXPECT_EQ(c->trec.parent, a);
+  EXPECT_EQ(c->parent, a);
   for (const Type* t : {a, b, c, d}) EXPECT_EQ(type_find(t), a);
 
   // A predicate root wins over a variable root, whatever the order.
@@ -163,7 +164,7 @@ TEST(TypeUnion, JoinsRootsNotTheTypesGiven) {
   type_union(e, p);
   type_union(d, e);
   EXPECT_EQ(type_find(a), p);
-  EXPECT_EQ(a->trec.parent, p);
+  EXPECT_EQ(a->parent, p);
 }
 
 TEST(TypeUnion, OneClassIsLeftAlone) {
@@ -173,8 +174,8 @@ TEST(TypeUnion, OneClassIsLeftAlone) {
   type_union(x, y);
   type_union(y, x);
   type_union(x, x);
-  EXPECT_EQ(x->trec.parent, nullptr);
-  EXPECT_EQ(y->trec.parent, x);
+  EXPECT_EQ(x->parent, nullptr);
+  EXPECT_EQ(y->parent, x);
   EXPECT_EQ(type_find(y), x);
 }
 
@@ -196,8 +197,8 @@ TEST(PrintedForm, AsTheRuntimeShowsTypes) {
   const Type* l = P("list", {v});
   EXPECT_EQ(to_printed_string(l), "{u1 list ({u0 0 {u2 <u1> <u1> #f}}) {u2 <u1> <u1> #f}}");
   type_union(v, run.types.int_type);
-  v->trec.mu_var = new_tvar();
-  v->trec.visiting = true;
+  set_mu_var(v, new_tvar());
+  v->visiting = true;
   EXPECT_EQ(to_printed_string(v),
             "{u0 0 {u2 {u0 {u0 1 {u2 <u1> <u1> #f}}} {u0 {u1 int () {u2 <u1> <u1> #f}}} #t}}");
   EXPECT_EQ(printed(v).status, 1);
