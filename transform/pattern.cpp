@@ -167,6 +167,28 @@ PatternList pattern_to_subs(const Pattern* p) {
   return p->subs;
 }
 
+void pattern_variables(const Pattern* p, std::vector<const Symbol*>& out) {
+  // A long list pattern is a deep chain of cons patterns: walked with a stack of its own.
+  std::vector<const Pattern*> todo{p};
+  while (!todo.empty()) {
+    const Pattern* q = todo.back();
+    todo.pop_back();
+    switch (q->kind) {
+      case PatternKind::Literal:
+        break;
+      case PatternKind::Variable:
+        if (q->sym != sym::underscore) out.push_back(q->sym);
+        break;
+      case PatternKind::Constructor:
+        for (const Pattern* s : each(q->subs)) todo.push_back(s);
+        break;
+      case PatternKind::Record:
+        for (const FieldPair* f : each(q->fields)) todo.push_back(f->pattern);
+        break;
+    }
+  }
+}
+
 const Symbol* rule_to_constructor_dt(const Rule* r) { return pattern_to_dt(car(r->patterns)); }
 const Symbol* rule_to_constructor_alt(const Rule* r) { return pattern_to_alt(car(r->patterns)); }
 

@@ -3,6 +3,7 @@
 // fieldpairs as a one-alternative datatype, rules as described beside their printer.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/list.h"
 #include "core/print.h"
@@ -77,5 +78,8 @@ const Symbol* pattern_to_alt(const Pattern* p);
 PatternList pattern_to_subs(const Pattern* p);
 const Symbol* rule_to_constructor_dt(const Rule* r);
 const Symbol* rule_to_constructor_alt(const Rule* r);
+
+// Appends the names that the pattern's variables bind, at any depth, to out (`_` binds none).
+void pattern_variables(const Pattern* p, std::vector<const Symbol*>& out);
 
 }  // namespace ombrel

@@ -1,7 +1,9 @@
 #include "transform/transformer.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "core/depth_guard.h"
 #include "core/fatal.h"
@@ -12,6 +14,7 @@
 #include "state/globals.h"
 #include "transform/datatype.h"
 #include "transform/match.h"
+#include "transform/pattern.h"
 
 namespace ombrel {
 
@@ -398,15 +401,61 @@ const Sexp* Transformer::expand_vcase_star(const Symbol* datatype, const Symbol*
 
 // ---- Match expressions ---------------------------------------------------------------------------------
 
+namespace {
+
+// Which symbol subjects get a match variable of their own. A column's variable pattern binds its
+// subject with a pair that the pairs of the later columns wrap, so a variable of a later column of the
+// same rule, at any depth, spelt like that subject would take the later column's value in its place.
+// The rules' patterns are read here without their bodies; only symbols that exist are compared, so a
+// match without such a spelling keeps its names and counters.
+std::vector<bool> captured_subjects(const std::vector<const Sexp*>& subjects, SexpList items) {
+  const std::size_t n = subjects.size();
+  std::vector<bool> captured(n, false);
+  bool open = false;
+  for (std::size_t i = 0; i + 1 < n; ++i) open = open || subjects[i]->is(SexpKind::Symbol);
+  if (!open) return captured;
+  std::vector<const Sexp*> patterns;
+  std::vector<const Symbol*> names;
+  std::unordered_set<const Symbol*> later;
+  for (SexpList l = items; l; l = l->tail) {
+    // Split as the rule parser splits: a "->" with an item after it ends the rule, that item its body.
+    if (!(l->head->is_symbol(sym::to) && l->tail)) {
+      patterns.push_back(l->head);
+      continue;
+    }
+    l = l->tail;
+    later.clear();
+    for (std::size_t i = std::min(patterns.size(), n); i-- > 0;) {
+      const Pattern* p = kind(patterns[i]);
+      const Sexp* subject = subjects[i];
+      if (subject->is(SexpKind::Symbol) && p->kind == PatternKind::Variable && p->sym != sym::underscore &&
+          later.count(subject->sym))
+        captured[i] = true;
+      names.clear();
+      pattern_variables(p, names);
+      later.insert(names.begin(), names.end());
+    }
+    patterns.clear();
+  }
+  return captured;
+}
+
+}  // namespace
+
 const Sexp* Transformer::expand_match(SexpList operands) {
-  List<const Symbol*> vars = nullptr;
-  SexpList bindings = nullptr;
+  std::vector<const Sexp*> subjects;
   SexpList l = operands;
   for (;; l = l->tail) {
     if (!l) error1("malformed match expression", operands);
-    const Sexp* e = l->head;
-    if (e->is_symbol(sym::with)) break;
-    if (e->is(SexpKind::Symbol)) {
+    if (l->head->is_symbol(sym::with)) break;
+    subjects.push_back(l->head);
+  }
+  const std::vector<bool> captured = captured_subjects(subjects, l->tail);
+  List<const Symbol*> vars = nullptr;
+  SexpList bindings = nullptr;
+  for (std::size_t i = 0; i < subjects.size(); ++i) {
+    const Sexp* e = subjects[i];
+    if (e->is(SexpKind::Symbol) && !captured[i]) {
       vars = cons(e->sym, vars);
     } else {
       const Symbol* m = new_match_var();

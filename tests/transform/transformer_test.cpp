@@ -429,6 +429,39 @@ TEST(Mends, ADuplicateDefinitionEndsTheRunBeforeAnyInitIsExpanded) {
   EXPECT_EQ(run.context.c_includes, nullptr);
 }
 
+TEST(Mends, ASymbolSubjectSpeltLikeAVariableOfALaterColumnGetsAMatchVariable) {
+  // A later column's pair stands outside an earlier one's, so its variable would take the earlier
+  // subject's name in the earlier pair.
+  expect_go({
+      {"(match a b with x a -> c)", "(let ((m0 a)) (let_subst (a b) (let_subst (x m0) c)))"},
+      {"(match a b with b a -> c)", "(let ((m0 a)) (let_subst (a b) (let_subst (b m0) c)))"},
+      {"(match a b c with c a b -> d)",
+       "(let ((m1 b) (m0 a)) (let_subst (b c) (let_subst (a m1) (let_subst (c m0) d))))"},
+      // Numbered in subject order with the computed subjects; any rule, and any depth, may hold the name.
+      {"(match (f) a b with p q r -> c p q a -> d)",
+       "(let ((m1 a) (m0 (f))) (let_subst (r b) (let_subst (q m1) (let_subst (p m0) c))))"},
+      {"(match a b with x {l=a} -> c)", "(let ((m0 a)) (let ((b_l b.l)) (let_subst (a b_l) (let_subst (x m0) c))))"},
+  });
+  // No capture: a variable spelt like its own column's subject, a later subject, or the subject of a
+  // column whose pattern binds nothing or is a literal, and the patterns of a nested match.
+  const char* unchanged[] = {
+      "(match a b with a b -> c)",
+      "(match a b with _ a -> c)",
+      "(match a b with 1 a -> c)",
+      "(match a b with x y -> (match y with a -> c))",
+  };
+  for (const char* text : unchanged) {
+    TransformRun run;
+    SexpList forms = run.read(text);
+    const std::int64_t symbols = Session::current().symbols.counter();
+    Transformer t(run.console, run.context, run.special_forms);
+    const Sexp* code = t.go(sexp_list(forms));
+    EXPECT_EQ(repr(code).find("(let ((m"), std::string::npos) << text;
+    EXPECT_EQ(run.globals.match_var_counter.get(), 0) << text;
+    EXPECT_EQ(Session::current().symbols.counter(), symbols) << text;
+  }
+}
+
 // ---- Depth ---------------------------------------------------------------------------------------------
 
 TEST(Depth, DeepNestingExpands) {
