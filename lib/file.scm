@@ -7,11 +7,11 @@
 
 (define (open path flags mode)
   (let ((name (zero-terminate path)))
-    ;; open() would stop at a NUL byte inside the path and open a file the program never named.
-    (if (%%cexp ((raw string) -> bool) "(memchr (%0->data, 0, %0->len - 1) != 0)" name)
-        (error1 "open() failed" name)
-        (let ((fd (%%cexp ((raw string) int int -> int) "(open (%0->data, %1, %2))" name flags mode)))
-          (if (< fd 0) (error1 "open() failed" name) fd)))))
+    ;; open() would stop at a NUL byte before the last one and open a file that was never named: such a
+    ;; path fails as a missing file does, without the call.
+    (let ((fd (%%cexp ((raw string) int int -> int)
+                      "(memchr (%0->data, 0, %0->len - 1) ? -1 : open (%0->data, %1, %2))" name flags mode)))
+      (if (< fd 0) (error1 "open() failed" name) fd))))
 
 (define (file/open-read path)
   (string/reserve 16384)
