@@ -49,7 +49,15 @@ std::string_view escape_string(std::string_view s) {
   const BackendGlobals& globals = backend_globals();
   std::string out;
   out.reserve(s.size());
+  bool after_question_mark = false;
   for (unsigned char c : s) {
+    // "??" would open a trigraph under the standard C modes: a second question mark goes in octal.
+    const bool second_question_mark = after_question_mark && c == '?';
+    after_question_mark = c == '?';
+    if (second_question_mark) {
+      out.append("\\077");
+      continue;
+    }
     switch (c) {
       case '"': out.append("\\\""); continue;
       case '\\': out.append("\\\\"); continue;
@@ -185,12 +193,16 @@ class ConstantWriter {
   std::int64_t index_ = 0;
 };
 
-// The name as it stands, but a last backslash, which would splice the next line into the comment.
+// The name as it stands, but a last backslash or "??/" (a backslash under the standard C modes), which
+// would splice the next line into the comment.
 std::string symbol_comment(std::string_view name) {
   std::string line = "// symbol ";
   if (!name.empty() && name.back() == '\\') {
     line.append(name.substr(0, name.size() - 1));
     line.append("\\134");
+  } else if (name.ends_with("??/")) {
+    line.append(name.substr(0, name.size() - 1));
+    line.append("\\057");
   } else {
     line.append(name);
   }

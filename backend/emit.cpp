@@ -114,7 +114,10 @@ const Cont* emit_cexp(Emitter& e, const Insn* insn) {
   const std::int64_t t = k_target(insn->k);
   std::string_view value;
   if (arrow_signature_p(insn->sig)) {
-    value = wrap_out(insn->type, cexp_body(insn->sig, insn->template_, insn->regs));
+    // A type-variable result is already a value, whatever type an inlined copy of the node was given;
+    // otherwise the node's type decides.
+    const Type* result = insn->sig->args()->head;
+    value = wrap_out(result->is_tvar() ? result : insn->type, cexp_body(insn->sig, insn->template_, insn->regs));
   } else {
     // A constant: the template is copied as it stands, "%%" included.
     value = wrap_out(insn->sig, insn->template_);

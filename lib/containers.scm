@@ -1,6 +1,7 @@
 ;; The four container classes: objects of state fields and o, the class's one method record.
 ;; A change replaces the state field in place; the lists and trees in it are never changed. A set's add
-;; answers the undefined value either way: one type for both outcomes.
+;; answers the assignment's value, the new list or tree, when the element is new and the undefined value
+;; when it is there already; both are typed undefined, so only printing tells them apart.
 
 (define list-set
   (let ((methods

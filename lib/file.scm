@@ -7,7 +7,10 @@
 
 (define (open path flags mode)
   (let ((name (zero-terminate path)))
-    (let ((fd (%%cexp ((raw string) int int -> int) "(open (%0->data, %1, %2))" name flags mode)))
+    ;; open() would stop at a NUL byte before the last one and open a file that was never named: such a
+    ;; path fails as a missing file does, without the call.
+    (let ((fd (%%cexp ((raw string) int int -> int)
+                      "(memchr (%0->data, 0, %0->len - 1) ? -1 : open (%0->data, %1, %2))" name flags mode)))
       (if (< fd 0) (error1 "open() failed" name) fd))))
 
 (define (file/open-read path)

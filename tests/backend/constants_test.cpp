@@ -96,6 +96,12 @@ TEST_F(Constants, EscapedStrings) {
       {"\x07\x08\x0b\x0c", "\\007\\010\\013\\014"},
       {"\x1b\x1f", "\\033\\037"},
       {std::string(3, '\0'), "\\000\\000\\000"},
+      // No "??" is written: it would open a trigraph under the standard C modes ("?\?" is "??" here).
+      {"a?\?/b?\?=c?\?(d", "a?\\077/b?\\077=c?\\077(d"},
+      {"?\?\?", "?\\077\\077"},
+      {"?", "?"},
+      {"?a?\"?", "?a?\\\"?"},
+      {"?\?\x01?", "?\\077\\001?"},
   };
   for (const auto& c : cases) EXPECT_EQ(escape_string(c.bytes), c.text) << c.text;
   EXPECT_EQ(int_to_oct_string(0), "");
@@ -205,7 +211,14 @@ TEST_F(Constants, ASymbolEndingInABackslashKeepsItsCommentToOneLine) {
   add_symbol(context, intern("a\\"));
   add_symbol(context, intern("\\b\\\\"));
   add_symbol(context, intern("c\\d"));
+  add_symbol(context, intern("e?\?/"));  // its end is a backslash under the standard C modes
+  add_symbol(context, intern("f?\?/g"));
+  add_symbol(context, intern("h?/"));
   const std::string file = section();
+  EXPECT_NE(file.find("\n// symbol e?\?\\057\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\n// symbol f?\?/g\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("\n// symbol h?/\n"), std::string::npos) << file;
+  EXPECT_NE(file.find("{STRING_HEADER(4), 4, \"e?\\077/\" };"), std::string::npos) << file;
   EXPECT_NE(file.find("\n// symbol a\\134\n"), std::string::npos) << file;
   EXPECT_NE(file.find("\n// symbol \\b\\\\134\n"), std::string::npos) << file;
   EXPECT_NE(file.find("\n// symbol c\\d\n"), std::string::npos) << file;

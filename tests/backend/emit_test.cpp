@@ -145,8 +145,13 @@ TEST_F(Emit, CExpressions) {
       {insn_cexp(arrow({i}), i, "time(0)", nullptr, K0(2)), {"r2 = box((zolt_int)time(0));"}},
       {insn_cexp(arrow({P("undefined"), P("string")}), P("undefined"), "puts(%0)", regs({1}), K0(-1)),
        {"puts(((zolt_string*)(r1))->data);"}},
-      // The type field decides the result's form, not the signature's result.
-      {insn_cexp(arrow({a, a}), i, "%0", regs({4}), K0(1)), {"r1 = box((zolt_int)r4);"}},
+      // A type-variable result is a value already, whatever type an inlined copy's node was given.
+      {insn_cexp(arrow({a, a}), i, "%0", regs({4}), K0(1)), {"r1 = r4;"}},
+      {insn_cexp(arrow({a, a}), P("bool"), "%0", regs({4}), K0(1)), {"r1 = r4;"}},
+      {insn_cexp(arrow({a, P("vector", {a}), i}), P("cstring"), "v(%0,%1)", regs({2, 3}), K0(1)),
+       {"r1 = v(r2,unbox(r3));"}},
+      // Any other result keeps the type field's wrap.
+      {insn_cexp(arrow({P("bool"), a}), P("bool"), "%0", regs({4}), K0(1)), {"r1 = ZOLT_TEST(r4);"}},
       // A doubled "%" is one under an arrow and stays doubled in a constant; only one digit is read.
       {insn_cexp(arrow({a}), a, "%%0", nullptr, K0(1)), {"r1 = %0;"}},
       {insn_cexp(a, a, "100%%0", regs({3}), K0(1)), {"r1 = 100%%0;"}},

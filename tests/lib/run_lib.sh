@@ -2,9 +2,10 @@
 # Compiles one program that includes the library with ombrelc from a throw-away run directory laid out
 # like the project root (runtime, prelude, lib/), runs it there and compares its standard output with
 # NAME.out and its exit status with NAME.status (14 when absent; "object" for the address byte of a heap
-# object, neither 0 nor 14); when NAME.err is present, its text must occur in standard error. The run
-# directory also holds bytes.bin: the byte 0xFF, then 39,999 bytes "a". A compiler that still has a pass
-# missing skips the test (77).
+# object, neither 0 nor 14); when NAME.err is present, its text must occur in standard error. A first
+# line "; cflags: ..." gives the C compiler flags (CFLAGS) of the build. The run directory also holds
+# bytes.bin: the byte 0xFF, then 39,999 bytes "a". A compiler that still has a pass missing skips the
+# test (77).
 set -u
 ombrelc=$1
 root=$2
@@ -19,6 +20,10 @@ ln -s "$root/lib" "$dir/lib"
 cp "$program" "$dir/prog.scm"
 cd "$dir" || exit 1
 { printf '\377'; head -c 39999 /dev/zero | tr '\0' a; } >bytes.bin
+if head -n 1 prog.scm | grep -q '^; cflags:'; then
+  CFLAGS=$(sed -n '1s/^; cflags: *//p' prog.scm)
+  export CFLAGS
+fi
 "$ombrelc" prog.scm >compile.log 2>&1
 compiled=$?
 if grep -q "pass not built yet" compile.log; then
