@@ -222,7 +222,9 @@ const Cont* emit_close(Emitter& e, const Insn* insn) {
   if (t >= 0) {
     line.clear();
     append_reg(line, t);
-    line += " = allocate (TC_CLOSURE, 2);";
+    line += " = allocate (TC_CLOSURE, ";
+    append_int(line, closure_size());
+    line += ");";
     e.out.write_string(line);
     line.clear();
     append_reg(line, t);
@@ -281,7 +283,7 @@ const Cont* emit_env(Emitter& e, const Insn* insn) {
   std::string line;
   append_reg(line, t);
   line += " = allocate (TC_TUPLE, ";
-  append_int(line, insn->size + 1);
+  append_int(line, env_size(insn));
   line += ");";
   e.out.write_string(line);
   BackendGlobals& g = backend_globals();
@@ -298,17 +300,18 @@ const Cont* emit_env(Emitter& e, const Insn* insn) {
 const Cont* emit_alloc(Emitter& e, const Insn* insn) {
   const std::int64_t t = k_target(insn->k);
   if (t < 0) return insn->k;
+  const std::int64_t size = alloc_size(insn);
   std::string tag;
   if (insn->tag.kind == AllocTagKind::Raw) {
     append_int(tag, insn->tag.number);
   } else {
-    tag = insn->size == 0 ? "UITAG(" : "UOTAG(";
+    tag = size == 0 ? "UITAG(" : "UOTAG(";
     append_int(tag, insn->tag.number);
     tag += ")";
   }
   std::string line;
   append_reg(line, t);
-  if (insn->size == 0) {
+  if (size == 0) {
     line += " = (object*)";
     line += tag;
     line += ";";
@@ -316,7 +319,7 @@ const Cont* emit_alloc(Emitter& e, const Insn* insn) {
     line += " = allocate (";
     line += tag;
     line += ", ";
-    append_int(line, insn->size);
+    append_int(line, size);
     line += ");";
   }
   e.out.write_string(line);
@@ -406,11 +409,10 @@ std::vector<std::int64_t> ascending_registers(RegList regs) {
 const Cont* emit_invoke(Emitter& e, const Insn* insn) {
   const std::vector<std::int64_t> live = ascending_registers(k_free(insn->k));
   const std::string_view l = backend_globals().new_label();
-  const std::int64_t n = static_cast<std::int64_t>(live.size());
   const std::int64_t target = k_target(insn->k);
 
   std::string line = "t = allocate (TC_SAVE, ";
-  append_int(line, n + 3);
+  append_int(line, frame_size(insn));
   line += ");";
   e.out.write_string(line);
 
@@ -754,12 +756,6 @@ void primop_error(const Insn* insn) { error1("primop", insn->name); }
 
 void emit(Emitter& e, const Insn* insn) {
   DepthGuard guard;
-  if (!e.measured) {
-    // The outermost stream: the program's root. It starts on an empty heap, far more than any stretch
-    // below limit, so only its return labels may need room; each function body is measured at its close.
-    e.measured = true;
-    stretch_words(insn, e.after_return);
-  }
   for (;;) {
     const Cont* k = emit_one(e, insn);
     if (k->kind == ContKind::Nil) return;
@@ -767,11 +763,16 @@ void emit(Emitter& e, const Insn* insn) {
   }
 }
 
+void emit_root(Emitter& e, const Insn* root) {
+  stretch_words(root, e.after_return);
+  emit(e, root);
+}
+
 void emit_program(OutputFile& out, Context& context, const Insn* root) {
   BufferedLines lines(out);
   Emitter e{lines, context};
   try {
-    emit(e, root);
+    emit_root(e, root);
   } catch (...) {
     // The lines before the failure belong in the file.
     lines.flush();

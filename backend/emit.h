@@ -28,15 +28,20 @@ class LineWriter {
 struct Emitter {
   LineWriter& out;
   Context& context;
-  // What the stretch after each return label allocates, measured when the first stream is written.
+  // What the stretch after each return label allocates: the root stream's labels measured by emit_root,
+  // those of a function body at its close.
   ReturnNeeds after_return{};
-  bool measured = false;
 };
 
 // Writes the stream that begins with insn and every stream nested in it.
 void emit(Emitter& e, const Insn* insn);
 
-// The program body: emit of the root at level 1, then the program tail. Lines are gathered and reach
+// A whole tree from its root: the root stream measured, then emit of it. The root starts on an empty
+// heap, far more than any stretch below limit, so only its return labels may need room; each function
+// body is measured at its close. Every writer of a whole tree enters here.
+void emit_root(Emitter& e, const Insn* root);
+
+// The program body: emit_root at level 1, then the program tail. Lines are gathered and reach
 // the file in large writes; whatever was written before a failure is in the file when the failure
 // leaves this function.
 void emit_program(OutputFile& out, Context& context, const Insn* root);

@@ -128,7 +128,7 @@ void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t 
   line = "t = alloc_no_clear (";
   line += get_uotag(dt_name, alt_name, index);
   line += ",";
-  append_int(line, nargs);
+  append_int(line, dtcon_size(insn));
   line += ");";
   e.out.write_string(line);
   std::int64_t j = 1;

@@ -10,9 +10,6 @@ namespace ombrel {
 
 namespace {
 
-// A heap object of n fields: its header and the fields, at least two words.
-std::int64_t object_words(std::int64_t n) { return n < 1 ? 2 : n + 1; }
-
 // The fail jumps in reach: for each fatbar label, the words from its second arm to the end of the stretch.
 struct FailWords {
   std::int64_t label;
@@ -68,15 +65,18 @@ class Measure {
       case InsnKind::Invoke: {
         std::int64_t& need = after_return_[insn];
         need = std::max(need, rest);
-        return object_words(static_cast<std::int64_t>(length(insn->k->free)) + 3);
+        return object_words(frame_size(insn));
       }
       // The closure; the body is a stretch of its own.
-      case InsnKind::Close: return rest + (target >= 0 ? object_words(2) : 0);
-      case InsnKind::Env: return rest + (target >= 0 ? object_words(insn->size + 1) : 0);
-      case InsnKind::Alloc: return rest + (target >= 0 && insn->size > 0 ? object_words(insn->size) : 0);
+      case InsnKind::Close: return rest + (target >= 0 ? object_words(closure_size()) : 0);
+      case InsnKind::Env: return rest + (target >= 0 ? object_words(env_size(insn)) : 0);
+      case InsnKind::Alloc: {
+        const std::int64_t size = alloc_size(insn);
+        return rest + (target >= 0 && size > 0 ? object_words(size) : 0);
+      }
       case InsnKind::Primop:
         if (insn->name == sym::dtcon && insn->regs && target >= 0)
-          return rest + object_words(static_cast<std::int64_t>(length(insn->regs)));
+          return rest + object_words(dtcon_size(insn));
         return rest;
       default: return rest;
     }

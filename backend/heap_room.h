@@ -12,6 +12,27 @@ namespace ombrel {
 // The runtime's head_room (runtime/zolt.h), in words.
 inline constexpr std::int64_t kHeadRoom = 1024;
 
+// The runtime's object_words (runtime/zolt.h): the words an object of `size` fields takes on the heap, its
+// header and the fields, at least two (an object without fields keeps a word for the collector's
+// forwarding address). Keep it the runtime's rule.
+constexpr std::int64_t object_words(std::int64_t size) { return size < 1 ? 2 : size + 1; }
+
+// The size each allocating instruction passes to allocate or alloc_no_clear. The emitter writes these
+// numbers and the measure below counts their object_words, so that the two cannot disagree: a change to
+// what an instruction allocates is made here.
+// env: the link to the enclosing environment, then the slots.
+inline std::int64_t env_size(const Insn* env) { return env->size + 1; }
+// alloc (a record literal, a %vcon with fields): the fields. Of no fields it is an immediate.
+inline std::int64_t alloc_size(const Insn* alloc) { return alloc->size; }
+// A closure: its code and its environment.
+constexpr std::int64_t closure_size() { return 2; }
+// The save frame of an invoke: k, lenv, the return label, then each register live after the return.
+inline std::int64_t frame_size(const Insn* invoke) {
+  return static_cast<std::int64_t>(length(invoke->k->free)) + 3;
+}
+// %dtcon: the fields. Of no fields it is an immediate.
+inline std::int64_t dtcon_size(const Insn* dtcon) { return static_cast<std::int64_t>(length(dtcon->regs)); }
+
 // For each invoke: the most words the stretch after its return label allocates. Looked up by instruction,
 // never walked in order.
 using ReturnNeeds = std::unordered_map<const Insn*, std::int64_t>;

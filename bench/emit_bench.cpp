@@ -86,7 +86,7 @@ void BM_EmitUnbuffered(benchmark::State& state) {
       OutputFile out("/dev/null");
       Direct lines(out);
       Emitter e{lines, run.context};
-      emit(e, root);
+      emit_root(e, root);
       out.close_file();
     }
     return 0;

@@ -18,7 +18,8 @@ const TypeScheme* alt_scheme_of(const Datatype* datatype, const Symbol* alt) { r
 }  // namespace
 
 Passes pipeline_passes() {
-  // Scaffolding: each entry becomes its pass as the pass lands.
+  // Every pass as the compiler runs it. A table rather than direct calls: the driver's Stages holds it, and
+  // the tests and benches that run the pipeline put passes of their own in its place.
   return {
       transform_program,
       [](const Sexp* program) { return walk(program); },

@@ -16,8 +16,11 @@ namespace ombrel {
 // Defined by the CPS conversion (cps/insn.h).
 struct Insn;  // CPS conversion: one instruction of the register machine
 
-// The passes, in the order they run. Each is wired to its implementation in pipeline_passes() as that
-// pass is built; tests stand in for the others.
+// The passes, in the order they run; pipeline_passes() answers the compiler's own. Held in the driver's
+// Stages, so that a run can put passes of its own in their place: tests (tests/driver/pipeline_test.cpp,
+// run_test.cpp, tests/infer/pipeline_typing_test.cpp) and benches (bench/prims_bench.cpp,
+// typing_bench.cpp) run it with stand-ins, with a ready form in place of the transformer's output or
+// with the later passes left out.
 struct Passes {
   // The form transformer's `go`; the console takes what a failing form prints before its report.
   std::function<const Sexp*(Console&, Context&, SpecialFormTable, const Sexp*)> transform;

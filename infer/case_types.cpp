@@ -1,10 +1,9 @@
 #include "infer/case_types.h"
 
-#include <initializer_list>
-
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/lists.h"
+#include "infer/type_lists.h"
 #include "nodes/node.h"
 #include "nodes/node_report.h"
 #include "transform/datatype.h"
@@ -12,12 +11,6 @@
 namespace ombrel {
 
 namespace {
-
-TypeList types_of(std::initializer_list<const Type*> ts) {
-  ListBuilder<const Type*> b;
-  for (const Type* t : ts) b.push(t);
-  return b.finish();
-}
 
 template <class T>
 T next_of(List<T>& l) {

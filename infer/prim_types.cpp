@@ -6,6 +6,7 @@
 #include "core/depth_guard.h"
 #include "core/fatal.h"
 #include "core/lists.h"
+#include "infer/type_lists.h"
 #include "nodes/node.h"
 #include "nodes/node_report.h"
 #include "transform/datatype.h"
@@ -14,12 +15,6 @@
 namespace ombrel {
 
 namespace {
-
-TypeList types_of(std::initializer_list<const Type*> ts) {
-  ListBuilder<const Type*> b;
-  for (const Type* t : ts) b.push(t);
-  return b.finish();
-}
 
 // (arrow result params...)
 const Type* arrow(const Type* result, TypeList params) { return pred(sym::arrow, cons(result, params)); }

@@ -34,7 +34,7 @@ inline Emitted emitted(Context& context, const Insn* insn, std::int64_t level = 
   RecordedLines rec(level);
   Emitter e{rec, context};
   Emitted r;
-  r.out = outcome_of([&](Console&) { emit(e, insn); }).out;
+  r.out = outcome_of([&](Console&) { emit_root(e, insn); }).out;
   // A run that ends normally prints its undefined result.
   if (r.out == "#u\n") r.out.clear();
   r.lines = rec.lines;

@@ -39,7 +39,7 @@ class Emit : public ::testing::Test, protected test::EmitRun {
   Lines run(const Insn* insn) {
     Recorder r;
     Emitter e{r, context};
-    emit(e, insn);
+    emit_root(e, insn);
     EXPECT_EQ(r.level, 1);
     // A dead target never becomes a register.
     for (const auto& [level, text] : r.lines) EXPECT_EQ(text.find("r-1"), std::string::npos) << text;
