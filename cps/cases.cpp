@@ -8,7 +8,6 @@
 #include "cps/cps.h"
 #include "infer/case_types.h"
 #include "nodes/node.h"
-#include "state/globals.h"
 #include "transform/datatype.h"
 
 namespace ombrel {
@@ -22,10 +21,7 @@ void check_distinct_alternatives(List<const Symbol*> alts) {
     if (!seen.insert(a).second) error1("repeated alternative in case", a);
 }
 
-// The match compiler's covered form: its params survive expansion as the one object.
-bool covered_else_p(const Node* else_) {
-  return match_error_app_p(else_) && else_->t->params == globals().covered_match_error_form->items->tail->head;
-}
+bool covered_else_p(const Node* else_) { return match_error_app_p(else_) && else_->t->covered; }
 
 }  // namespace
 

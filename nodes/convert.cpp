@@ -2,6 +2,7 @@
 
 #include "core/depth_guard.h"
 #include "front/sexp_equal.h"
+#include "state/globals.h"
 #include "types/parse_type.h"
 #include "types/type.h"
 
@@ -148,7 +149,12 @@ Node* walk_list(const Sexp* x) {
     if (!head->sym->name.empty() && head->sym->name[0] == '%') {
       if (!items->tail) error1("null primapp missing params?", items);
       NodeList args = walk_all(items->tail->tail);
-      return make_node(node_primapp(head->sym, items->tail->head), args);
+      const Sexp* params = items->tail->head;
+      // Expansion copies the covered form's list but keeps its params, the object that tells it from a
+      // program's (%match-error #t); from here on the node says what it is.
+      if (head->sym == sym::match_error && params == globals().covered_match_error_form->items->tail->head)
+        return make_node(node_covered_else(params), args);
+      return make_node(node_primapp(head->sym, params), args);
     }
   } else if (head->is(SexpKind::Constructor) && head->sym == sym::nil) {
     NodeList args = walk_all(items->tail);

@@ -231,6 +231,13 @@ const NodeT* node_primapp(const Symbol* name, const Sexp* params) {
   t->params = params;
   return t;
 }
+const NodeT* node_covered_else(const Sexp* params) {
+  NodeT* t = make_kind(NodeKind::Primapp);
+  t->name = sym::match_error;
+  t->params = params;
+  t->covered = true;
+  return t;
+}
 
 // ---- Nodes -------------------------------------------------------------------------------------------
 

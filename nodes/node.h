@@ -86,6 +86,7 @@ enum class NodeKind : std::uint8_t {
 // A kind with its fields. Kinds are values: a pass that renames stores a new kind.
 struct NodeT {
   NodeKind kind = NodeKind::Sequence;
+  bool covered = false;                // Primapp: the match compiler's covered else (node_covered_else)
   const Symbol* name = nullptr;        // Varref, Varset, Function, Primapp; Subst: from; Nvcase: dt
   const Symbol* to = nullptr;          // Subst
   const Literal* literal = nullptr;    // Literal
@@ -112,6 +113,8 @@ const NodeT* node_let(List<const Symbol*> names);
 const NodeT* node_fix(List<const Symbol*> names);
 const NodeT* node_subst(const Symbol* from, const Symbol* to);
 const NodeT* node_primapp(const Symbol* name, const Sexp* params);
+// The %match-error of a case else that no value reaches, as the match compiler found.
+const NodeT* node_covered_else(const Sexp* params);
 
 // ---- Nodes -------------------------------------------------------------------------------------------
 

@@ -48,7 +48,8 @@ class Globals : public CurrentPerThread<Globals> {
   const Sexp* match_error_form = nullptr;
   const Sexp* fail_form = nullptr;
   // (%match-error #t): the else of a case whose values the match's rules all take. Expansion copies the
-  // list but keeps its #t, the one object by which the CPS conversion knows it.
+  // list but keeps its #t, the one object by which the node converter knows it and marks its node
+  // covered (node_covered_else); a program's (%match-error #t) is another object.
   const Sexp* covered_match_error_form = nullptr;
 
   // The simple-rewrite pass's count of the pass under way.

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/depth_guard.h"
@@ -87,8 +88,7 @@ Pair<List<const Symbol*>, const Sexp*> compile_pattern(Context& context, const S
     ++position;
   }
   const Sexp* code = compiler.compile_match(vars, rules, globals().match_error_form);
-  compiler.close_covered_elses(nvars, rules);
-  return {vars, code};
+  return {vars, compiler.close_covered_elses(code, nvars, rules)};
 }
 
 // ---- Kinds, rules, fallbacks ---------------------------------------------------------------------------
@@ -285,10 +285,9 @@ const Sexp* MatchCompiler::compile_constructor(SymbolList vars, RuleList rules, 
     clauses = cons(sexp_list(sexps({sexp_list(head.finish()), body})), clauses);
   }
   if (dt && nalts < dt->get_nalts()) {
-    auto* cell = arena().make<Cons<const Sexp*>>(else_expr, nullptr);
     // Only the run's own form says that no rule takes the value; a program's lookalike is a rule body.
-    if (else_expr == g.match_error_form) open_elses_.push_back(cell);
-    clauses = cons(sexp_list(cons(sexp_symbol(sym::else_), SexpList{cell})), clauses);
+    if (else_expr == g.match_error_form) wrote_match_error_ = true;
+    clauses = cons(sexp_list(sexps({sexp_symbol(sym::else_), else_expr})), clauses);
   }
 
   ListBuilder<const Sexp*> form;
@@ -300,10 +299,85 @@ const Sexp* MatchCompiler::compile_constructor(SymbolList vars, RuleList rules, 
   return fatbar(vcase, default_);
 }
 
-void MatchCompiler::close_covered_elses(std::size_t ncolumns, RuleList rules) {
+namespace {
+
+// The code of a covered match without the run's (%match-error #f): nothing reaches it. Only the column
+// algorithm's own forms are walked; rule bodies are left as they are. `covered` says that a (%fail #f)
+// here leads only to such an else. A literal chain's fatbar over it becomes its test's THEN (the test,
+// an eq? or string=? on a match variable, has no effect), and a fail that belonged to that fatbar is
+// unreachable too: an if failing so becomes its THEN, and a case else so becomes the covered form.
+// Forms on the way to a change are rebuilt; the built ones are not changed.
+class CoveredElses {
+ public:
+  explicit CoveredElses(const std::unordered_set<const Sexp*>& bodies) : bodies_(bodies) {}
+
+  const Sexp* close(const Sexp* x, bool covered) {
+    DepthGuard guard;
+    if (bodies_.count(x) || !x->is(SexpKind::List) || !x->items || !x->items->head->is(SexpKind::Symbol)) return x;
+    const Symbol* head = x->items->head->sym;
+    std::vector<const Sexp*> items;
+    for (const Sexp* item : each(x->items)) items.push_back(item);
+    const Globals& g = globals();
+    if (head == sym::fatbar && items.size() == 4) {
+      if (items[3] == g.match_error_form) {
+        const Sexp* test = items[2];
+        if (test->is(SexpKind::List) && length(test->items) == 4 && test->items->head->is_symbol(sym::if_))
+          return close(nth(test->items, 2), true);
+        return x;
+      }
+      return rebuilt(x, items, {{2, close(items[2], false)}, {3, close(items[3], covered)}});
+    }
+    if (head == sym::if_ && items.size() == 4) {
+      if (covered && items[3] == g.fail_form) return close(items[2], true);
+      return rebuilt(x, items, {{2, close(items[2], covered)}});
+    }
+    if (head == sym::vcase) {
+      std::vector<std::pair<std::size_t, const Sexp*>> changes;
+      for (std::size_t i = 1; i < items.size(); ++i) {
+        const Sexp* clause = items[i];
+        if (!clause->is(SexpKind::List) || length(clause->items) != 2) continue;
+        const Sexp* body = clause->items->tail->head;
+        const Sexp* closed = body;
+        if (clause->items->head->is_symbol(sym::else_)) {
+          if (body == g.match_error_form || (covered && body == g.fail_form)) closed = g.covered_match_error_form;
+        } else {
+          closed = close(body, covered);
+        }
+        if (closed != body) changes.push_back({i, sexp_list(sexps({clause->items->head, closed}))});
+      }
+      return rebuilt(x, items, changes);
+    }
+    if ((head == sym::let || head == sym::let_subst) && items.size() == 3)
+      return rebuilt(x, items, {{2, close(items[2], covered)}});
+    return x;
+  }
+
+ private:
+  // x itself when no item changes.
+  static const Sexp* rebuilt(const Sexp* x, std::vector<const Sexp*>& items,
+                             const std::vector<std::pair<std::size_t, const Sexp*>>& changes) {
+    bool changed = false;
+    for (const auto& [i, item] : changes) {
+      if (items[i] != item) changed = true;
+      items[i] = item;
+    }
+    if (!changed) return x;
+    ListBuilder<const Sexp*> b;
+    for (const Sexp* item : items) b.push(item);
+    return sexp_list(b.finish());
+  }
+
+  const std::unordered_set<const Sexp*>& bodies_;
+};
+
+}  // namespace
+
+const Sexp* MatchCompiler::close_covered_elses(const Sexp* code, std::size_t ncolumns, RuleList rules) {
   // Most matches write no such else and pay nothing here.
-  if (open_elses_.empty() || !rules_cover_every_value(context_, ncolumns, rules)) return;
-  for (Cons<const Sexp*>* cell : open_elses_) cell->head = globals().covered_match_error_form;
+  if (!wrote_match_error_ || !rules_cover_every_value(context_, ncolumns, rules)) return code;
+  std::unordered_set<const Sexp*> bodies;
+  for (const Rule* r : each(rules)) bodies.insert(r->body);
+  return CoveredElses(bodies).close(code, false);
 }
 
 const Sexp* MatchCompiler::compile_variable(SymbolList vars, RuleList rules, const Sexp* default_) {
@@ -341,6 +415,7 @@ const Sexp* MatchCompiler::compile_literal(SymbolList vars, RuleList rules, cons
     tests.push_back(sexp_list(sexps({sexp_symbol(sym::if_), test, then, g.fail_form})));
   }
   const Sexp* result = default_;
+  if (default_ == g.match_error_form) wrote_match_error_ = true;
   if (repeated) {
     for (auto it = tests.rbegin(); it != tests.rend(); ++it) result = fatbar(*it, result);
   } else {

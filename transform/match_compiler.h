@@ -27,11 +27,11 @@ class MatchCompiler {
 
   const SexpExpander& expander() const { return expander_; }
 
-  // When the rules, on ncolumns match variables, take every value, turns each else that this object
-  // wrote with the run's (%match-error #f) into the run's covered form, which the CPS conversion leaves
-  // out. Only elses of incomplete cases over a declared datatype are written so; rule bodies are never
-  // touched. Called once the match is compiled, so no default ever is the covered form.
-  void close_covered_elses(std::size_t ncolumns, RuleList rules);
+  // The code of the match, when its rules on ncolumns match variables do not take every value or this
+  // object wrote no else with the run's (%match-error #f). Otherwise the code without those elses: a
+  // case's becomes the run's covered form, which the CPS conversion leaves out, and a literal chain's
+  // goes with the test before it (see CoveredElses). Rule bodies are never touched.
+  const Sexp* close_covered_elses(const Sexp* code, std::size_t ncolumns, RuleList rules);
 
  private:
   const Sexp* compile_record(SymbolList vars, RuleList rules, const Sexp* default_);
@@ -41,8 +41,8 @@ class MatchCompiler {
 
   Context& context_;
   const SexpExpander& expander_;
-  // The list cells that hold those elses, in writing order.
-  std::vector<Cons<const Sexp*>*> open_elses_;
+  // Whether a case or a literal chain got the run's (%match-error #f) as its else.
+  bool wrote_match_error_ = false;
 };
 
 // Whether some rule takes each value of the match variables; the patterns of a rule past the first

@@ -448,6 +448,27 @@ TEST(Run, UncoveredMatchesKeepTheirReports) {
        fatal_text("primop", "%match-error")},
       {"(define (f x y) (match x y with 0 () -> 1 _ (_ . _) -> 2))\n(f 0 (list 1))\n",
        fatal_text("incomplete match", "(cons)")},
+      // Neighbours of the covered matches with unreachable literal rules, each short of the rule that
+      // covered: the chain's failure stays, or the case's.
+      {"(define (f a b) (match a b with () _ -> 2 (_) (-3) -> 3 (_ _ . _) () -> 4 (_) () -> 5))\n(f (list 1) (list))\n",
+       fatal_text("incomplete match", "(nil)")},
+      {"(define (f x y) (match x y with _ () -> 1 0 _ -> 3))\n(f 0 (list))\n", fatal_text("primop", "%match-error")},
+      {"(define (f s b) (match s b with _ #t -> 1 \"a\" #t -> 2 \"b\" _ -> 4))\n(f \"a\" #t)\n",
+       fatal_text("primop", "%match-error")},
+      {"(define (f c l) (match c l with #\\a () -> 1 _ () -> 2 #\\b (_) -> 4))\n(f #\\a (list))\n",
+       fatal_text("primop", "%match-error")},
+      {"(define (f s l) (match s l with 'x () -> 1 _ () -> 3 'y _ -> 4))\n(f 'x (list))\n",
+       fatal_text("primop", "%match-error")},
+      {"(define (f x y z) (match x y z with _ _ () -> 1 0 1 (_ . _) -> 3))\n(f 0 1 (list))\n",
+       fatal_text("primop", "%match-error")},
+      {"(define (f x y z) (match x y z with () _ _ -> 1 (_ . _) _ () -> 2 (_ . _) 7 (_ . _) -> 3 (_ . _) 8 () -> 5))\n"
+       "(f (list) 0 (list))\n",
+       fatal_text("primop", "%match-error")},
+      {"(define pairs _ () -> 1 0 (_ . _) -> 3)\n(pairs 0 (list))\n", fatal_text("primop", "%match-error")},
+      {"(define (f x) (match x with 0 -> 1 1 -> 2))\n(f 0)\n", fatal_text("primop", "%match-error")},
+      // A program's own covered-looking else is no covered else.
+      {"(define (f x) (vcase list x ((:nil) 1) (else (%match-error #t))))\n(f (list))\n",
+       fatal_text("incomplete match", "(nil)")},
       {"(define pairs _ () -> 0 () (_ . _) -> 0)\n(pairs (list 1) (list 1))\n", fatal_text("incomplete match", "(cons)")},
       {"(define (f x y) (match x y with _ () -> 0 () (_ . _) -> 1 (h . _) (_ . _) -> (match h with () -> 2)))\n"
        "(f (list (list 1)) (list 1))\n",

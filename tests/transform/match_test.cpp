@@ -285,6 +285,43 @@ TEST_F(PatternMatch, CoveredElses) {
             "((:cons _ _) B) (else (%match-error #t))))))");
 }
 
+// A covered match's literal chain over the run's (%match-error #f) loses that else with the test before
+// it, and a fail that led only there goes too: a test's with the test, a case's as a covered else. The
+// fails of an inner chain that has its own fallback stay. An uncovered match keeps its chain.
+TEST_F(PatternMatch, CoveredLiteralChains) {
+  declare("list", {{"nil", 0}, {"cons", 2}});
+  struct Case {
+    const char* vars;
+    const char* items;
+    const char* code;
+  } cases[] = {
+      {"x y", "_ () -> A _ (_ . _) -> B 0 _ -> C", "(%fatbar #f (vcase list y ((:cons _ _) B) ((:nil) A)) C)"},
+      {"x y", "_ () -> A 0 _ -> C",
+       "(%fatbar #f (vcase list y ((:nil) A) (else (%fail #f))) (%fatbar #f (if (eq? x (quote 0)) C (%fail #f)) "
+       "(%match-error #f)))"},
+      // The chain's THEN is a case that fails for a non-empty tail.
+      {"a b", "_ (_ . _) -> A () _ -> B (_) (-3) -> C (_ _ . _) () -> D (_) () -> E",
+       "(%fatbar #f (vcase list b ((:cons _ _) A) (else (%fail #f))) (vcase list a ((:cons _ m1) (vcase list m1 "
+       "((:cons _ _) (vcase list b ((:nil) D) (else (%match-error #t)))) ((:nil) (vcase list b ((:nil) E) "
+       "((:cons m4 m5) (vcase list m5 ((:nil) C) (else (%match-error #t)))))))) ((:nil) B)))"},
+      // An inner test that fails into the chain's else.
+      {"x y z", "_ _ () -> A _ _ (_ . _) -> B 0 1 () -> C",
+       "(%fatbar #f (vcase list z ((:cons _ _) B) ((:nil) A)) (vcase list z ((:nil) C) (else (%match-error #t))))"},
+      // A literal heading two runs: the chain is built the other way round.
+      {"x y", "_ () -> A _ (_ . _) -> B 2 _ -> C 3 _ -> D 2 () -> E",
+       "(%fatbar #f (vcase list y ((:cons _ _) B) ((:nil) A)) (%fatbar #f (if (eq? x (quote 2)) C (%fail #f)) "
+       "(%fatbar #f (if (eq? x (quote 3)) D (%fail #f)) (vcase list y ((:nil) E) (else (%match-error #t))))))"},
+      // An inner chain with its own fallback keeps its test and fail.
+      {"x y z", "_ _ () -> A _ _ (_ . _) -> B 0 1 _ -> C 0 _ () -> D",
+       "(%fatbar #f (vcase list z ((:cons _ _) B) ((:nil) A)) (%fatbar #f (if (eq? y (quote 1)) C (%fail #f)) "
+       "(vcase list z ((:nil) D) (else (%match-error #t)))))"},
+  };
+  for (const Case& c : cases) {
+    Globals fresh{1, kArgs};
+    EXPECT_EQ(compile(c.vars, c.items), c.code) << c.items;
+  }
+}
+
 // A row per clause of the pigeonhole formula of n+1 pigeons and n holes, taking the assignments that
 // falsify it. The formula is unsatisfiable, so the rows cover every value, but splitting columns needs
 // work that grows exponentially with n: past its bound the judgement gives up and the match keeps the
