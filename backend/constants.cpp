@@ -193,14 +193,14 @@ class ConstantWriter {
   std::int64_t index_ = 0;
 };
 
-// The name as it stands, but a last backslash or "??/" (a backslash under the standard C modes), which
-// would splice the next line into the comment.
+// The name as it stands, but a last backslash, or the slash of a last trigraph for one (the standard C
+// modes read it so), which would splice the next line into the comment.
 std::string symbol_comment(std::string_view name) {
   std::string line = "// symbol ";
   if (!name.empty() && name.back() == '\\') {
     line.append(name.substr(0, name.size() - 1));
     line.append("\\134");
-  } else if (name.ends_with("??/")) {
+  } else if (name.ends_with("?\?/")) {
     line.append(name.substr(0, name.size() - 1));
     line.append("\\057");
   } else {
