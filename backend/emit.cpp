@@ -300,18 +300,18 @@ const Cont* emit_env(Emitter& e, const Insn* insn) {
 const Cont* emit_alloc(Emitter& e, const Insn* insn) {
   const std::int64_t t = k_target(insn->k);
   if (t < 0) return insn->k;
-  const std::int64_t size = alloc_size(insn);
+  const bool immediate = alloc_words(insn) == 0;
   std::string tag;
   if (insn->tag.kind == AllocTagKind::Raw) {
     append_int(tag, insn->tag.number);
   } else {
-    tag = size == 0 ? "UITAG(" : "UOTAG(";
+    tag = immediate ? "UITAG(" : "UOTAG(";
     append_int(tag, insn->tag.number);
     tag += ")";
   }
   std::string line;
   append_reg(line, t);
-  if (size == 0) {
+  if (immediate) {
     line += " = (object*)";
     line += tag;
     line += ";";
@@ -319,7 +319,7 @@ const Cont* emit_alloc(Emitter& e, const Insn* insn) {
     line += " = allocate (";
     line += tag;
     line += ", ";
-    append_int(line, size);
+    append_int(line, alloc_size(insn));
     line += ");";
   }
   e.out.write_string(line);

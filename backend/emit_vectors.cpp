@@ -106,7 +106,7 @@ void emit_nvget(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t 
   e.out.write_string(line);
 }
 
-void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t nargs) {
+void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t) {
   const Sexp* p = insn->params;
   if (!p || !p->is(SexpKind::Constructor)) primop_error(insn);
   const Symbol* dt_name = p->sym;
@@ -117,7 +117,7 @@ void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t 
   // A value nobody reads: its lookups still stand, nothing is built.
   if (target < 0) return;
   std::string line;
-  if (nargs == 0) {
+  if (dtcon_words(insn) == 0) {
     append_reg(line, target);
     line += " = (object*)";
     line += get_uitag(dt_name, alt_name, index);

@@ -70,13 +70,9 @@ class Measure {
       // The closure; the body is a stretch of its own.
       case InsnKind::Close: return rest + (target >= 0 ? object_words(closure_size()) : 0);
       case InsnKind::Env: return rest + (target >= 0 ? object_words(env_size(insn)) : 0);
-      case InsnKind::Alloc: {
-        const std::int64_t size = alloc_size(insn);
-        return rest + (target >= 0 && size > 0 ? object_words(size) : 0);
-      }
+      case InsnKind::Alloc: return rest + (target >= 0 ? alloc_words(insn) : 0);
       case InsnKind::Primop:
-        if (insn->name == sym::dtcon && insn->regs && target >= 0)
-          return rest + object_words(dtcon_size(insn));
+        if (insn->name == sym::dtcon && target >= 0) return rest + dtcon_words(insn);
         return rest;
       default: return rest;
     }

@@ -33,6 +33,14 @@ inline std::int64_t frame_size(const Insn* invoke) {
 // %dtcon: the fields. Of no fields it is an immediate.
 inline std::int64_t dtcon_size(const Insn* dtcon) { return static_cast<std::int64_t>(length(dtcon->regs)); }
 
+// The words an alloc and a %dtcon take from the heap: 0 of no fields, where the emitter writes an
+// immediate in place of the object.
+inline std::int64_t alloc_words(const Insn* alloc) {
+  const std::int64_t size = alloc_size(alloc);
+  return size > 0 ? object_words(size) : 0;
+}
+inline std::int64_t dtcon_words(const Insn* dtcon) { return dtcon->regs ? object_words(dtcon_size(dtcon)) : 0; }
+
 // For each invoke: the most words the stretch after its return label allocates. Looked up by instruction,
 // never walked in order.
 using ReturnNeeds = std::unordered_map<const Insn*, std::int64_t>;

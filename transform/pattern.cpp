@@ -130,15 +130,12 @@ const Pattern* kind(const Sexp* s) {
 RuleList parse_rules(const SexpExpander& expander, SexpList items) {
   ListBuilder<const Rule*> rules;
   ListBuilder<const Pattern*> patterns;
-  for (SexpList l = items; l; l = l->tail) {
-    if (l->head->is_symbol(sym::to) && l->tail) {
-      l = l->tail;
-      rules.push(make_rule(patterns.finish(), expander(l->head)));
-      patterns = ListBuilder<const Pattern*>();
-    } else {
-      patterns.push(kind(l->head));
-    }
-  }
+  split_rules(
+      items, [&](const Sexp* item) { patterns.push(kind(item)); },
+      [&](const Sexp* body) {
+        rules.push(make_rule(patterns.finish(), expander(body)));
+        patterns = ListBuilder<const Pattern*>();
+      });
   return rules.finish();
 }
 

@@ -64,6 +64,21 @@ void dump(Printer& p, const Rule* x, int depth);
 bool notdotdotdot(const Field* f);
 const Pattern* kind(const Sexp* s);
 const FieldPair* parse_fieldpair(const Field* f);
+// The split of a match's flat items into rules, on items as written: a "->" with an item after it ends
+// the rule, that item its body. on_pattern(item) for each item before it, in order, then on_body(body);
+// items after the last body reach on_pattern and no on_body. Expands nothing and builds nothing itself.
+template <class OnPattern, class OnBody>
+void split_rules(SexpList items, OnPattern&& on_pattern, OnBody&& on_body) {
+  for (SexpList l = items; l; l = l->tail) {
+    if (l->head->is_symbol(sym::to) && l->tail) {
+      l = l->tail;
+      on_body(l->head);
+    } else {
+      on_pattern(l->head);
+    }
+  }
+}
+
 // Each body goes through the expander as soon as its "->" is reached. Patterns not followed by "->" and
 // a body are dropped.
 RuleList parse_rules(const SexpExpander& expander, SexpList items);

@@ -417,26 +417,23 @@ std::vector<bool> captured_subjects(const std::vector<const Sexp*>& subjects, Se
   std::vector<const Sexp*> patterns;
   std::vector<const Symbol*> names;
   std::unordered_set<const Symbol*> later;
-  for (SexpList l = items; l; l = l->tail) {
-    // Split as the rule parser splits: a "->" with an item after it ends the rule, that item its body.
-    if (!(l->head->is_symbol(sym::to) && l->tail)) {
-      patterns.push_back(l->head);
-      continue;
-    }
-    l = l->tail;
-    later.clear();
-    for (std::size_t i = std::min(patterns.size(), n); i-- > 0;) {
-      const Pattern* p = kind(patterns[i]);
-      const Sexp* subject = subjects[i];
-      if (subject->is(SexpKind::Symbol) && p->kind == PatternKind::Variable && p->sym != sym::underscore &&
-          later.count(subject->sym))
-        captured[i] = true;
-      names.clear();
-      pattern_variables(p, names);
-      later.insert(names.begin(), names.end());
-    }
-    patterns.clear();
-  }
+  // The rule parser's split; the bodies are passed over unexpanded.
+  split_rules(
+      items, [&](const Sexp* item) { patterns.push_back(item); },
+      [&](const Sexp*) {
+        later.clear();
+        for (std::size_t i = std::min(patterns.size(), n); i-- > 0;) {
+          const Pattern* p = kind(patterns[i]);
+          const Sexp* subject = subjects[i];
+          if (subject->is(SexpKind::Symbol) && p->kind == PatternKind::Variable && p->sym != sym::underscore &&
+              later.count(subject->sym))
+            captured[i] = true;
+          names.clear();
+          pattern_variables(p, names);
+          later.insert(names.begin(), names.end());
+        }
+        patterns.clear();
+      });
   return captured;
 }
 

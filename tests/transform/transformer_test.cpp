@@ -446,6 +446,7 @@ TEST(Mends, ASymbolSubjectSpeltLikeAVariableOfALaterColumnGetsAMatchVariable) {
   // column whose pattern binds nothing or is a literal, and the patterns of a nested match.
   const char* unchanged[] = {
       "(match a b with a b -> c)",
+      "(match a b with b x -> c)",
       "(match a b with _ a -> c)",
       "(match a b with 1 a -> c)",
       "(match a b with x y -> (match y with a -> c))",
