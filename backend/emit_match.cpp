@@ -30,6 +30,13 @@ std::string case_head(std::string_view tag) {
   return line;
 }
 
+// Looked up only for a label the typing never numbered, so a list walk costs accepted programs nothing.
+bool built_p(List<const Symbol*> built, const Symbol* label) {
+  for (; built; built = built->tail)
+    if (built->head == label) return true;
+  return false;
+}
+
 }  // namespace
 
 const Cont* emit_move(Emitter& e, const Insn* insn) {
@@ -133,7 +140,15 @@ const Cont* emit_pvcase(Emitter& e, const Insn* insn) {
     const Symbol* label = labels->head;
     // Also the last label, whose tag is not written, must have been built somewhere.
     const Maybe<std::int64_t> tag = alist_lookup(e.context.variant_labels, label);
-    if (!tag) error1("variant constructor never called", label);
+    if (!tag) {
+      if (!built_p(e.context.built_variant_labels, label))
+        error1("variant constructor never called", label);
+      // The optimiser dropped every construction of it: no value reaches this alternative, which
+      // gets no case line and no code.
+      labels = labels->tail;
+      arities = arities->tail;
+      continue;
+    }
     std::string head;
     if (bodies->tail == nullptr) {
       head = "default: {";

@@ -9,6 +9,7 @@
 #include "infer/infer.h"
 #include "nodes/convert.h"
 #include "nodes/print.h"
+#include "nodes/variant_labels.h"
 #include "transform/datatype.h"
 
 namespace ombrel {
@@ -23,6 +24,7 @@ Passes pipeline_passes() {
   return {
       transform_program,
       [](const Sexp* program) { return walk(program); },
+      [](const Node* tree) { return built_variant_labels(tree); },
       [](Node* tree) { return subst_elimination(tree); },
       [](Node* tree) { rename_tree(tree); },
       [](Console& console, Context& context, Node* tree) { return do_one_round(console, tree, context); },
@@ -41,7 +43,9 @@ const Insn* run_pipeline(Console& console, Context& context, SpecialFormTable sp
 
   // The S-expressions are not needed past this statement; the tables the transformer built stay in
   // the context.
-  Node* tree = passes.subst_elimination(passes.walk(passes.transform(console, context, special_forms, program)));
+  Node* tree = passes.walk(passes.transform(console, context, special_forms, program));
+  context.built_variant_labels = passes.built_variant_labels(tree);
+  tree = passes.subst_elimination(tree);
 
   passes.rename(tree);
   tree = passes.do_one_round(console, context, tree);

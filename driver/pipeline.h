@@ -25,6 +25,8 @@ struct Passes {
   // The form transformer's `go`; the console takes what a failing form prints before its report.
   std::function<const Sexp*(Console&, Context&, SpecialFormTable, const Sexp*)> transform;
   std::function<Node*(const Sexp*)> walk;
+  // The variant labels the walked tree builds, read before any pass can drop a construction.
+  std::function<List<const Symbol*>(const Node*)> built_variant_labels;
   std::function<Node*(Node*)> subst_elimination;
   // Makes the vardef table fresh (serials from 0) and renames the tree in place.
   std::function<void(Node*)> rename;

@@ -65,6 +65,9 @@ struct Context {
   Alist<const Symbol*, std::int64_t> symbol_literals = nullptr;  // 15: symbol to its pool index
   Alist<const Symbol*, std::int64_t> variant_labels = nullptr;   // 16: label to its number
   VarInfoTable* var_info = nullptr;                            // 17: empty when null
+  // 18: every label a %vcon of the program as written builds, before the optimiser; a case label in
+  // here but not in 16 lost its only construction to the optimiser, so no value carries it.
+  List<const Symbol*> built_variant_labels = nullptr;
 };
 
 }  // namespace ombrel

@@ -240,5 +240,44 @@ TEST(EmitPvcase, LayoutAndFailures) {
   EXPECT_EQ(r.out, "");
 }
 
+// A label the typing never numbered but the program as written builds lost its constructions to the
+// optimiser: its alternative is left out, wherever it stands; one built nowhere is still refused.
+TEST(EmitPvcase, DroppedLabelsGetNoAlternative) {
+  Session session;
+  Context context;
+  context.variant_labels = alist_entry(intern("red"), std::int64_t{0}, context.variant_labels);
+  context.variant_labels = alist_entry(intern("green"), std::int64_t{1}, context.variant_labels);
+  context.built_variant_labels = names({"gone", "red", "green", "lost"});
+  const std::string red = "  case (UOTAG(0)): {\n    ZOLT_RETURN(1);\n  } break;\n";
+  const std::string green_default = "  default: {\n    ZOLT_RETURN(2);\n  } break;\n";
+  struct Case {
+    std::vector<const char*> labels;
+    std::string body;
+  } cases[] = {
+      {{"gone", "red", "green"}, red + green_default},
+      {{"red", "gone", "green"}, red + green_default},
+      // The last written alternative needs its tag when a dropped one follows it.
+      {{"red", "green", "gone"}, red + "  case (UOTAG(1)): {\n    ZOLT_RETURN(2);\n  } break;\n"},
+      {{"gone", "red", "lost", "green"}, red + green_default},
+      {{"gone", "lost"}, ""},
+  };
+  for (const auto& c : cases) {
+    std::vector<const Symbol*> labels;
+    std::vector<std::int64_t> arities(c.labels.size(), 1);
+    std::vector<const Insn*> bodies;
+    for (const char* l : c.labels) {
+      const std::string_view name(l);
+      labels.push_back(intern(name));
+      bodies.push_back(ret(name == "red" ? 1 : name == "green" ? 2 : 9));
+    }
+    auto r = emitted(context, insn_pvcase(1, list_from(labels), list_from(arities), list_from(bodies), {}, into(0)));
+    EXPECT_EQ(r.out, "") << c.labels.size();
+    EXPECT_EQ(r.lines, "switch (get_case_noint (r1)) {\n" + c.body + "}\nZOLT_RETURN(0);\n") << c.labels.size();
+  }
+  auto r = emitted(context, insn_pvcase(1, names({"red", "purple"}), regs({1, 1}), streams({ret(1), ret(2)}), {},
+                                        into(0)));
+  EXPECT_EQ(r.out, fatal_text("variant constructor never called", "purple"));
+}
+
 }  // namespace
 }  // namespace ombrel

@@ -46,6 +46,10 @@ Passes announcing_passes(Console& console, Seen& seen) {
         console << (e == reinterpret_cast<const Sexp*>(&expanded) ? "[walk expanded]" : "[walk other]");
         return tree(0);
       },
+      [&](const Node* t) {
+        console << "[labels " << name_of(t) << "]";
+        return list_from(std::vector<const Symbol*>{intern("ok")});
+      },
       [&](Node* t) {
         console << "[subst " << name_of(t) << "]";
         return tree(1);
@@ -86,12 +90,12 @@ TEST(Pipeline, PassOrderAndConsoleLines) {
     std::string out;
   } cases[] = {
       {false,
-       "[go][walk expanded][subst walked][rename eliminated]"
+       "[go][walk expanded][labels walked][subst walked][rename eliminated]"
        "[round eliminated]simpleopt: 0\n[round round1]simpleopt: 0\n[leaf round2][graph round2]"
        "strongly-connected components:\n[components]"
        "typing...\n[type round2 with components ((top) (f g))][cps round2]"},
       {true,
-       "[go][walk expanded][subst walked][rename eliminated]"
+       "[go][walk expanded][labels walked][subst walked][rename eliminated]"
        "[round eliminated]simpleopt: 0\n[round round1]simpleopt: 0\n[leaf round2]"
        "after second round:\n\n[node listing of round2]\n"
        "[graph round2]strongly-connected components:\n[components]((top) (f g))\n"
@@ -125,6 +129,7 @@ TEST(Pipeline, PassOrderAndConsoleLines) {
     EXPECT_EQ(seen.rounds, 2);
     EXPECT_NE(stored, fresh_graph);
     EXPECT_EQ(to_printed_string(context.components), "((top) (f g))");
+    EXPECT_EQ(to_printed_string(context.built_variant_labels), "(ok)");
     // The empty sequence that stands in for the first round's tree took one id.
     EXPECT_EQ(run.globals.node_id_counter.get(), 1);
   }

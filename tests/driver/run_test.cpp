@@ -211,6 +211,7 @@ Stages whole_run_stages() {
         return program;
       },
       [tree](const Sexp*) { return tree; },
+      [](const Node*) { return List<const Symbol*>{nullptr}; },
       [](Node* t) { return t; },
       [](Node*) {},
       [](Console& c, Context&, Node* t) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/entry.h"
+#include "nodes/variant_labels.h"
 #include "tests/support/node_run.h"
 
 namespace ombrel {
@@ -99,6 +100,32 @@ TEST(Convert, SortFixInitsKeepsEachGroupsOrder) {
   EXPECT_EQ(to_printed_string(same.names), "(a c)");
   FixInits funs = sort_fix_inits(names({"d", "b"}), inits({f2, f1}), nullptr);
   EXPECT_EQ(to_vector(funs.inits), (std::vector<Node*>{f2, f1}));
+}
+
+// Constructions only, each label once in written order, however deep; the walk draws no node id and
+// interns nothing.
+TEST(Convert, BuiltVariantLabels) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(f (:b 1) (:a) (g (:b 2) (h (:c x))))", "(b a c)"},
+      {"(%vcon (d 0))", "(d)"},
+      {"(%%cexp ('a -> 'a) \"%0\" (:e))", "(e)"},
+      // Malformed params build nothing; a constructor reference is no construction.
+      {"(begin :none (%vcon 5) (%vcon ()))", "()"},
+      {"(vcase x)", "()"},
+  };
+  for (const auto& [text, labels] : cases) {
+    NodeRun run;
+    const Node* tree = convert(text);
+    const std::int64_t ids = run.globals.node_id_counter.get();
+    const std::int64_t symbols = Session::current().symbols.counter();
+    EXPECT_EQ(to_printed_string(built_variant_labels(tree)), labels) << text;
+    EXPECT_EQ(run.globals.node_id_counter.get(), ids) << text;
+    EXPECT_EQ(Session::current().symbols.counter(), symbols) << text;
+  }
+  NodeRun run;
+  Node* deep = convert("(:z)");
+  for (int i = 0; i < 200000; ++i) deep = make_node(node_sequence(), cons(deep, NodeList{nullptr}));
+  EXPECT_EQ(to_printed_string(built_variant_labels(deep)), "(z)");
 }
 
 TEST(Convert, BadInputReports) {
