@@ -11,7 +11,7 @@
 namespace ombrel {
 
 // What the driver calls of the other subsystems: the passes, the listings of the verbose dumps and the
-// writers of C text. Tests stand in for those not built yet.
+// writers of C text. Tests put stand-ins in their place.
 struct Stages {
   Passes passes = pipeline_passes();
   DumpPrinters printers = dump_printers();

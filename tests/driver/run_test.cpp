@@ -198,9 +198,9 @@ TEST(Run, TwoRunsInOneProcessGiveTheSameOutput) {
   EXPECT_TRUE(outputs[0].starts_with("reading file \"prog.scm\"\nreading file \"self/selfmac.scm\"\n"));
 }
 
-// Stand-ins for the passes and the back end that are not built yet: each does the least its place in the
-// run needs and draws on the run's counters, so that a whole run can be followed to its end. The listing
-// shows the node counter, which the driver's empty sequence after the second round has advanced to 1.
+// Stand-ins for the passes and the back end: each does the least its place in the run needs and draws
+// on the run's counters, so that a whole run can be followed to its end. The listing shows the node
+// counter, which the driver's empty sequence after the second round has advanced to 1.
 Stages whole_run_stages() {
   static const char tree_storage = 0, insn_storage = 0;
   Node* const tree = reinterpret_cast<Node*>(const_cast<char*>(&tree_storage));

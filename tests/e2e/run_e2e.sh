@@ -3,8 +3,7 @@
 # the executable and compares: its standard output with NAME.out, its exit status with NAME.status (when
 # present; a heap object's word depends on its address) and its standard error against the text of
 # NAME.err (when present, which must occur in it). The compiler must succeed (14), and the C file must
-# name no register -1 and draw no error from gcc -Wall. A compiler that still has a pass missing skips
-# the test (77).
+# name no register -1 and draw no error from gcc -Wall.
 set -u
 ombrelc=$1
 root=$2

@@ -4,8 +4,7 @@
 # NAME.out and its exit status with NAME.status (14 when absent; "object" for the address byte of a heap
 # object, neither 0 nor 14); when NAME.err is present, its text must occur in standard error. A first
 # line "; cflags: ..." gives the C compiler flags (CFLAGS) of the build. The run directory also holds
-# bytes.bin: the byte 0xFF, then 39,999 bytes "a". A compiler that still has a pass missing skips the
-# test (77).
+# bytes.bin: the byte 0xFF, then 39,999 bytes "a".
 set -u
 ombrelc=$1
 root=$2
@@ -26,10 +25,6 @@ if head -n 1 prog.scm | grep -q '^; cflags:'; then
 fi
 "$ombrelc" prog.scm >compile.log 2>&1
 compiled=$?
-if grep -q "pass not built yet" compile.log; then
-  grep -o "pass not built yet.*" compile.log | head -1
-  exit 77
-fi
 if [ "$compiled" != 14 ] || [ ! -x prog ]; then
   echo "ombrelc exit $compiled"
   cat compile.log
