@@ -702,7 +702,7 @@ const Cont* emit_primop(Emitter& e, const Insn* insn) {
   } else if (name == sym::nvget) {
     emit_nvget(e, insn, target, nargs);
   } else if (name == sym::dtcon) {
-    emit_dtcon(e, insn, target, nargs);
+    emit_dtcon(e, insn, target);
   } else {
     primop_error(insn);
   }

@@ -73,6 +73,6 @@ void emit_array_set(Emitter& e, const Insn* insn, std::int64_t target, std::int6
 void emit_array_ref(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t nargs);
 void emit_make_vector(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t nargs);
 void emit_nvget(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t nargs);
-void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t nargs);
+void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target);
 
 }  // namespace ombrel

@@ -6,6 +6,7 @@
 #include "backend/c_interop.h"
 #include "backend/emit.h"
 #include "core/fatal.h"
+#include "core/lists.h"
 #include "transform/datatype.h"
 
 namespace ombrel {
@@ -28,13 +29,6 @@ std::string case_head(std::string_view tag) {
   line += tag;
   line += "): {";
   return line;
-}
-
-// Looked up only for a label the typing never numbered, so a list walk costs accepted programs nothing.
-bool built_p(List<const Symbol*> built, const Symbol* label) {
-  for (; built; built = built->tail)
-    if (built->head == label) return true;
-  return false;
 }
 
 }  // namespace
@@ -135,18 +129,17 @@ const Cont* emit_pvcase(Emitter& e, const Insn* insn) {
   e.out.write_string(line);
   List<const Symbol*> labels = insn->alts;
   List<std::int64_t> arities = insn->arities;
-  for (InsnList bodies = insn->bodies; bodies; bodies = bodies->tail) {
+  for (InsnList bodies = insn->bodies; bodies;
+       bodies = bodies->tail, labels = labels->tail, arities = arities->tail) {
     if (!labels || !arities) error("list index out of range");
     const Symbol* label = labels->head;
     // Also the last label, whose tag is not written, must have been built somewhere.
     const Maybe<std::int64_t> tag = alist_lookup(e.context.variant_labels, label);
     if (!tag) {
-      if (!built_p(e.context.built_variant_labels, label))
-        error1("variant constructor never called", label);
-      // The optimiser dropped every construction of it: no value reaches this alternative, which
-      // gets no case line and no code.
-      labels = labels->tail;
-      arities = arities->tail;
+      // Looked up only for a label the typing never numbered, so accepted programs pay nothing.
+      if (!member_eq_p(label, e.context.built_variant_labels)) error1("variant constructor never called", label);
+      // The optimiser dropped every construction of it: no value reaches this alternative, which gets no
+      // case line and no code.
       continue;
     }
     std::string head;
@@ -158,8 +151,6 @@ const Cont* emit_pvcase(Emitter& e, const Insn* insn) {
       head += ")): {";
     }
     emit_switch_block(e, head, bodies->head);
-    labels = labels->tail;
-    arities = arities->tail;
   }
   e.out.write_string("}");
   return insn->k;

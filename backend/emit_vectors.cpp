@@ -106,7 +106,7 @@ void emit_nvget(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t 
   e.out.write_string(line);
 }
 
-void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target, std::int64_t) {
+void emit_dtcon(Emitter& e, const Insn* insn, std::int64_t target) {
   const Sexp* p = insn->params;
   if (!p || !p->is(SexpKind::Constructor)) primop_error(insn);
   const Symbol* dt_name = p->sym;

@@ -35,11 +35,9 @@ inline std::int64_t dtcon_size(const Insn* dtcon) { return static_cast<std::int6
 
 // The words an alloc and a %dtcon take from the heap: 0 of no fields, where the emitter writes an
 // immediate in place of the object.
-inline std::int64_t alloc_words(const Insn* alloc) {
-  const std::int64_t size = alloc_size(alloc);
-  return size > 0 ? object_words(size) : 0;
-}
-inline std::int64_t dtcon_words(const Insn* dtcon) { return dtcon->regs ? object_words(dtcon_size(dtcon)) : 0; }
+constexpr std::int64_t fields_words(std::int64_t fields) { return fields > 0 ? object_words(fields) : 0; }
+inline std::int64_t alloc_words(const Insn* alloc) { return fields_words(alloc_size(alloc)); }
+inline std::int64_t dtcon_words(const Insn* dtcon) { return fields_words(dtcon_size(dtcon)); }
 
 // For each invoke: the most words the stretch after its return label allocates. Looked up by instruction,
 // never walked in order.

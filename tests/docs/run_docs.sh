@@ -14,10 +14,8 @@ if [ "${1:-}" = --one ]; then
   dir=$work/run$line
   result=$work/$line.result
   mkdir "$dir" || exit 1
-  for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$dir/$f"; done
-  mkdir "$dir/self"
-  ln -s "$root/self/selfmac.scm" "$dir/self/selfmac.scm"
-  ln -s "$root/lib" "$dir/lib"
+  . "$(dirname "$0")/../support/run_dir.sh"
+  lay_run_dir "$root" "$dir"
   cp "$work/$line.scm" "$dir/prog.scm"
   cd "$dir" || exit 1
   limit=

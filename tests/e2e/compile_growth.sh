@@ -12,9 +12,8 @@ root=$2
 sanitized=${3:-}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$dir/$f"; done
-mkdir "$dir/self"
-ln -s "$root/self/selfmac.scm" "$dir/self/selfmac.scm"
+. "$(dirname "$0")/../support/run_dir.sh"
+lay_run_dir "$root" "$dir"
 cd "$dir" || exit 1
 failed=0
 

@@ -11,9 +11,8 @@ program=$3
 base=${program%.scm}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$dir/$f"; done
-mkdir "$dir/self"
-ln -s "$root/self/selfmac.scm" "$dir/self/selfmac.scm"
+. "$(dirname "$0")/../support/run_dir.sh"
+lay_run_dir "$root" "$dir"
 cp "$program" "$dir/prog.scm"
 cd "$dir" || exit 1
 "$ombrelc" prog.scm >compile.log 2>&1

@@ -12,10 +12,8 @@ program=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
 base=${program%.scm}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$dir/$f"; done
-mkdir "$dir/self"
-ln -s "$root/self/selfmac.scm" "$dir/self/selfmac.scm"
-ln -s "$root/lib" "$dir/lib"
+. "$(dirname "$0")/../support/run_dir.sh"
+lay_run_dir "$root" "$dir"
 cp "$program" "$dir/prog.scm"
 cd "$dir" || exit 1
 { printf '\377'; head -c 39999 /dev/zero | tr '\0' a; } >bytes.bin

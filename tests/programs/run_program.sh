@@ -11,9 +11,8 @@ program=$3
 name=$(basename "$program" .scm)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
-for f in header.c zolt.h gc.c rdtsc.h; do ln -s "$root/runtime/$f" "$dir/$f"; done
-mkdir "$dir/self"
-ln -s "$root/self/selfmac.scm" "$dir/self/selfmac.scm"
+. "$(dirname "$0")/../support/run_dir.sh"
+lay_run_dir "$root" "$dir"
 cp "$program" "$dir/$name.scm"
 if head -n 1 "$program" | grep -q '^; flags:'; then
   flags=$(sed -n '1s/^; flags://p' "$program")
