@@ -16,6 +16,7 @@
 #   list       one (list 0 1 ... N-1)
 #   list-calls N one-line functions, all called in one (list (f0 1) (f1 1) ...)
 #   record     one record literal {a0=0 ... } of N fields and one read
+#   values     N top-level values, each the one before through a call of a function (+ 1)
 #
 # Usage, from anywhere after a build: bash bench/compile_scaling.sh [path/to/ombrelc] [shape ...]
 # Exits 1 when a compile fails other than by a limit.
@@ -64,6 +65,11 @@ generate() {
       print "(list"
       for (i = 0; i < n; i++) printf " %d\n", i
       print ")"
+    } else if (shape == "values") {
+      print "(define (next x) (+ x 1))"
+      print "(define v0 0)"
+      for (i = 1; i < n; i++) printf "(define v%d (next v%d))\n", i, i - 1
+      printf "v%d\n", n - 1
     } else if (shape == "record") {
       print "(let ((r {"
       for (i = 0; i < n; i++) printf " a%d=%d\n", i, i
@@ -80,13 +86,14 @@ sizes() {
     lambdas) echo 100 1000 10000 ;;
     begin) echo 1000 10000 100000 ;;
     list | list-calls | record) echo 300 1000 3000 ;;
+    values) echo 1000 10000 100000 ;;
   esac
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
 
 shapes=("$@")
-[ ${#shapes[@]} -gt 0 ] || shapes=(ring chain double lambdas begin list list-calls record)
+[ ${#shapes[@]} -gt 0 ] || shapes=(ring chain double lambdas begin list list-calls record values)
 failed=0
 echo "ombrelc -c, limits ${limit_s} s, ${limit_mb} MB address space, ${file_limit_mb} MB C file;" \
   "ratios to the size below"

@@ -1,5 +1,6 @@
 #include "driver/pipeline.h"
 
+#include "analysis/definition_order.h"
 #include "analysis/graph.h"
 #include "analysis/rename.h"
 #include "analysis/round.h"
@@ -27,6 +28,7 @@ Passes pipeline_passes() {
       [](const Node* tree) { return built_variant_labels(tree); },
       [](Node* tree) { return subst_elimination(tree); },
       [](Node* tree) { rename_tree(tree); },
+      [](const Node* tree) { check_definition_order(tree); },
       [](Console& console, Context& context, Node* tree) { return do_one_round(console, tree, context); },
       [](Node* tree) { return leaf_search(tree); },
       [](Context& context, Node* tree) { build_dependency_graph(tree, context); },
@@ -48,6 +50,7 @@ const Insn* run_pipeline(Console& console, Context& context, SpecialFormTable sp
   tree = passes.subst_elimination(tree);
 
   passes.rename(tree);
+  passes.check_definition_order(tree);
   tree = passes.do_one_round(console, context, tree);
   tree = passes.do_one_round(console, context, tree);
   // Stands in for the dropped first-round tree; it takes a node id.

@@ -30,6 +30,8 @@ struct Passes {
   std::function<Node*(Node*)> subst_elimination;
   // Makes the vardef table fresh (serials from 0) and renames the tree in place.
   std::function<void(Node*)> rename;
+  // Refuses a value init that certainly reads a name of its group before that name's init has run.
+  std::function<void(const Node*)> check_definition_order;
   // Prints its "simpleopt: " lines.
   std::function<Node*(Console&, Context&, Node*)> do_one_round;
   // Sets the leaf flags in place.

@@ -55,6 +55,7 @@ Passes announcing_passes(Console& console, Seen& seen) {
         return tree(1);
       },
       [&](Node* t) { console << "[rename " << name_of(t) << "]"; },
+      [&](const Node* t) { console << "[order " << name_of(t) << "]"; },
       [&](Console& c, Context&, Node* t) {
         c << "[round " << name_of(t) << "]simpleopt: 0\n";
         return tree(2 + seen.rounds++);
@@ -90,12 +91,12 @@ TEST(Pipeline, PassOrderAndConsoleLines) {
     std::string out;
   } cases[] = {
       {false,
-       "[go][walk expanded][labels walked][subst walked][rename eliminated]"
+       "[go][walk expanded][labels walked][subst walked][rename eliminated][order eliminated]"
        "[round eliminated]simpleopt: 0\n[round round1]simpleopt: 0\n[leaf round2][graph round2]"
        "strongly-connected components:\n[components]"
        "typing...\n[type round2 with components ((top) (f g))][cps round2]"},
       {true,
-       "[go][walk expanded][labels walked][subst walked][rename eliminated]"
+       "[go][walk expanded][labels walked][subst walked][rename eliminated][order eliminated]"
        "[round eliminated]simpleopt: 0\n[round round1]simpleopt: 0\n[leaf round2]"
        "after second round:\n\n[node listing of round2]\n"
        "[graph round2]strongly-connected components:\n[components]((top) (f g))\n"

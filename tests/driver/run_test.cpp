@@ -214,6 +214,7 @@ Stages whole_run_stages() {
       [](const Node*) { return List<const Symbol*>{nullptr}; },
       [](Node* t) { return t; },
       [](Node*) {},
+      [](const Node*) {},
       [](Console& c, Context&, Node* t) {
         c << "simpleopt: 0\n";
         return t;
@@ -480,6 +481,44 @@ TEST(Run, UncoveredMatchesKeepTheirReports) {
   };
   for (const auto& c : cases) {
     dir.write("prog.scm", c.program);
+    auto r = ombrelc(dir, {"prog.scm", "-c"});
+    EXPECT_TRUE(r.out.ends_with(c.stop)) << c.program << r.out;
+    EXPECT_EQ(r.status, 1) << c.program;
+  }
+}
+
+// A value init that certainly reads or sets a name of its group before that name's init ran is refused
+// with the name as written, at the top level, in letrec and in a function's definitions.
+TEST(Run, ValuesReadBeforeTheirDefinitionAreRefused) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  const std::string lib = "(include \"lib/core.scm\")\n";
+  const std::string read = "value read before its definition";
+  struct Case {
+    std::string program;
+    std::string stop;
+  } cases[] = {
+      {"(define a (+ b 1))\n(define b 41)\n(print a)\n", fatal_text(read, "b")},
+      {"(define total (length items))\n(define items (list 1 2 3))\n(print total)\n", fatal_text(read, "items")},
+      {"(define s (string-length t))\n(define t \"hello\")\n(print s)\n", fatal_text(read, "t")},
+      {"(define r (begin (set! later.n 5) 0))\n(define later {n=1})\n(print r)\n", fatal_text(read, "later")},
+      {"(define v (begin (set! table[0] 5) 0))\n(define table (make-vector 2 0))\n(print v)\n",
+       fatal_text(read, "table")},
+      {"(define (get-b) b)\n(define a (+ (get-b) 1))\n(define b 41)\n(print a)\n", fatal_text(read, "b")},
+      {"(define n (+ n 1))\n(print n)\n", fatal_text(read, "n")},
+      {"(define a (begin (set! b 3) 1))\n(define b 2)\n(print a)\n",
+       fatal_text("value set before its definition", "b")},
+      {"(print (letrec ((a (+ x 1)) (x 1)) a))\n", fatal_text(read, "x")},
+      // letrec runs its inits as written, so a function after the value is not set yet, inlined or not.
+      {"(print (letrec ((a (f 1)) (f (lambda (x) (+ x 1)))) a))\n", fatal_text(read, "f")},
+      {"(print (letrec ((a (^f 1)) (^f (lambda (x) (+ x 1)))) a))\n", fatal_text(read, "^f")},
+      {"(define (g) (define x (+ y 1)) (define y 2) x)\n(print (g))\n", fatal_text(read, "y")},
+      {"(define (main) (define (total) (fold (lambda (x acc) (+ x acc)) 0 items)) (define sum (total)) (define items (list 1 2)) sum)\n"
+       "(print (main))\n",
+       fatal_text(read, "items")},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", lib + c.program);
     auto r = ombrelc(dir, {"prog.scm", "-c"});
     EXPECT_TRUE(r.out.ends_with(c.stop)) << c.program << r.out;
     EXPECT_EQ(r.status, 1) << c.program;
