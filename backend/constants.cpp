@@ -109,6 +109,9 @@ class ConstantWriter {
     return std::move(words_);
   }
 
+  // The vectors with slots laid out so far, oldest constant first, a constant's inner vectors before it.
+  const std::vector<std::string>& vectors() const { return vectors_; }
+
  private:
   struct Frame {
     const Literal* literal;
@@ -137,9 +140,10 @@ class ConstantWriter {
       }
       const std::int64_t p = static_cast<std::int64_t>(words_.size()) + 1;
       const std::int64_t n = static_cast<std::int64_t>(top.texts.size());
-      if (top.literal->kind == LiteralKind::Vector)
+      if (top.literal->kind == LiteralKind::Vector) {
         words_.push_back("(" + dec(n) + "<<8)|TC_VECTOR");
-      else
+        if (n > 0) vectors_.push_back(uptr(index_, p));
+      } else
         words_.emplace_back(uohead(n, top.literal->sym, top.literal->alt, top.alternative_index));
       for (std::string& t : top.texts) words_.push_back(std::move(t));
       stack.pop_back();
@@ -190,6 +194,7 @@ class ConstantWriter {
   std::unordered_map<const Symbol*, std::int64_t> symbols_;
   std::unordered_map<const Literal*, std::int64_t> strings_;
   std::vector<std::string> words_;
+  std::vector<std::string> vectors_;
   std::int64_t index_ = 0;
 };
 
@@ -207,6 +212,32 @@ std::string symbol_comment(std::string_view name) {
     line.append(name);
   }
   return line;
+}
+
+std::string internal_symbols_line(const Context& context) {
+  List<std::string_view> texts = nullptr;
+  std::int64_t m = 0;
+  for (const auto* e = context.symbol_literals; e; e = e->rest, ++m)
+    texts = cons(arena().copy(uptr(e->value, 1)), texts);
+  return "zolt_int zolt_internal_symbols[] = {(" + dec(m) + "<<8)|TC_VECTOR, " + std::string(string_join(texts, ", ")) +
+         "};";
+}
+
+// The vectors whose slots the collector takes as roots, since a program may store heap values into
+// them. No line without one: the C of such a program stays as it was, and the collector's loop is
+// compiled out.
+void emit_constant_vectors(OutputFile& out, const std::vector<std::string>& vectors) {
+  if (vectors.empty()) return;
+  std::string line = "zolt_int zolt_constant_vectors[ZOLT_CONSTANT_VECTORS] = {";
+  bool first = true;
+  for (const std::string& v : vectors) {
+    if (!first) line.append(", ");
+    first = false;
+    line.append(v);
+  }
+  line.append("};");
+  out.write_string("#define ZOLT_CONSTANT_VECTORS " + dec(static_cast<std::int64_t>(vectors.size())));
+  out.write_string(line);
 }
 
 }  // namespace
@@ -241,16 +272,13 @@ void emit_constructed(OutputFile& out, const Context& context) {
       out.write_string(line);
     }
   }
-  emit_internal_symbols(out, context);
+  out.write_string(internal_symbols_line(context));
+  emit_constant_vectors(out, writer.vectors());
+  out.indent();
 }
 
 void emit_internal_symbols(OutputFile& out, const Context& context) {
-  List<std::string_view> texts = nullptr;
-  std::int64_t m = 0;
-  for (const auto* e = context.symbol_literals; e; e = e->rest, ++m)
-    texts = cons(arena().copy(uptr(e->value, 1)), texts);
-  out.write_string("zolt_int zolt_internal_symbols[] = {(" + dec(m) + "<<8)|TC_VECTOR, " +
-                   std::string(string_join(texts, ", ")) + "};");
+  out.write_string(internal_symbols_line(context));
   out.indent();
 }
 

@@ -1,6 +1,6 @@
 // The constants of the C file: immediate words, C string literals, and the section before the program
 // body that defines every literal-pool entry as a static object (strings, symbols, and arrays of words
-// in the heap format) and ends with the vector zolt_internal_symbols.
+// in the heap format), then the vector zolt_internal_symbols and the list of the vector constants.
 #pragma once
 #include <cstdint>
 #include <string_view>
@@ -26,9 +26,12 @@ std::string_view escape_string(std::string_view s);
 // not fit its byte ends the run with "too many alternatives" and the alternative's name.
 std::string_view uohead(std::int64_t n, const Symbol* datatype, const Symbol* alternative, std::int64_t x);
 
-// Every pool entry oldest first, at level 0 (it dedents first), then zolt_internal_symbols and an
-// indent. A string inside a constant is found by the literal object that holds it, which is the very
-// entry the pool got for it, never by its text. Lines written before a failure stay in the file.
+// Every pool entry oldest first, at level 0 (it dedents first), then zolt_internal_symbols, then, when
+// the pool holds a vector of one slot or more (nested ones included), "#define ZOLT_CONSTANT_VECTORS "
+// their count and "zolt_int zolt_constant_vectors[ZOLT_CONSTANT_VECTORS] = {" their addresses, as
+// "UPTR(i,p)" joined by ", ", "};": the collector takes their slots as roots. Then an indent. A string
+// inside a constant is found by the literal object that holds it, which is the very entry the pool got
+// for it, never by its text. Lines written before a failure stay in the file.
 void emit_constructed(OutputFile& out, const Context& context);
 
 // "zolt_int zolt_internal_symbols[] = {(m<<8)|TC_VECTOR, " the symbol objects oldest first "};", then

@@ -55,6 +55,17 @@
     freep = heap1 + nroots;
     for (j = 0; j < nroots; j++)
       heap1[j] = copy (&heap1[j]);
+#ifdef ZOLT_CONSTANT_VECTORS
+    /* The vector constants stay where they are, but a program may store any value into them: where
+       the C file lists them, every slot is a root, one step per slot. */
+    for (j = 0; j < ZOLT_CONSTANT_VECTORS; j++)
+      {
+        object * v = (object *) zolt_constant_vectors[j];
+        zolt_int n = (zolt_int) (header) v[0] >> 8;
+        for (zolt_int i = 1; i <= n; i++)
+          v[i] = copy (&v[i]);
+      }
+#endif
 
     scan = heap1 + nroots;
     while (scan < freep)
@@ -166,6 +177,16 @@
 
     for (j = 0; j < nroots; j++)
       adjust (&start[j]);
+#ifdef ZOLT_CONSTANT_VECTORS
+    /* An image's objects that the constants held, for a load by the run that dumped it. */
+    for (j = 0; j < ZOLT_CONSTANT_VECTORS; j++)
+      {
+        object * v = (object *) zolt_constant_vectors[j];
+        zolt_int n = (zolt_int) (header) v[0] >> 8;
+        for (zolt_int i = 1; i <= n; i++)
+          adjust (&v[i]);
+      }
+#endif
 
     p = start + nroots;
     while (p < finish)

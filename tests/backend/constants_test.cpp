@@ -130,11 +130,51 @@ TEST_F(Constants, TheSectionOfOneProgram) {
             "zolt_string constructed_3 = {STRING_HEADER(1), 1, \"x\" };\n"
             "zolt_int constructed_4[] = {UPTR(4,1),(2<<8)|TC_VECTOR,UPTR0(2),UPTR0(3)};\n"
             "zolt_int constructed_5[] = {UPTR(5,4),CONS_HEADER,5,TC_NIL,CONS_HEADER,3,UPTR(5,1)};\n"
-            "zolt_int zolt_internal_symbols[] = {(1<<8)|TC_VECTOR, UPTR(1,1)};\n");
+            "zolt_int zolt_internal_symbols[] = {(1<<8)|TC_VECTOR, UPTR(1,1)};\n"
+            "#define ZOLT_CONSTANT_VECTORS 1\n"
+            "zolt_int zolt_constant_vectors[ZOLT_CONSTANT_VECTORS] = {UPTR(4,1)};\n");
 }
 
 TEST_F(Constants, EmptyPool) {
   EXPECT_EQ(section(), "zolt_int zolt_internal_symbols[] = {(0<<8)|TC_VECTOR, };\n");
+}
+
+// The collector takes the slots of every vector constant as roots: the list names each vector with a
+// slot, nested ones by their place inside their constant, and is left out where there is none.
+TEST_F(Constants, VectorConstantsAreListedForTheCollector) {
+  // '(#(1 #(2)) #()) then #("s"): the inner vector is laid out first; the empty one has no slot.
+  add_literal(context, quoted_list({literal_vector(items({I(1), literal_vector(items({I(2)}))})),
+                                    literal_vector(nullptr)}));
+  const Literal* s = S("s");
+  add_literal(context, s);
+  add_literal(context, literal_vector(items({s})));
+  EXPECT_EQ(section(),
+            "zolt_int constructed_0[] = {UPTR(0,10),(1<<8)|TC_VECTOR,5,(2<<8)|TC_VECTOR,3,UPTR(0,1),"
+            "(0<<8)|TC_VECTOR,CONS_HEADER,UPTR(0,6),TC_NIL,CONS_HEADER,UPTR(0,3),UPTR(0,7)};\n"
+            "zolt_string constructed_1 = {STRING_HEADER(1), 1, \"s\" };\n"
+            "zolt_int constructed_2[] = {UPTR(2,1),(1<<8)|TC_VECTOR,UPTR0(1)};\n"
+            "zolt_int zolt_internal_symbols[] = {(0<<8)|TC_VECTOR, };\n"
+            "#define ZOLT_CONSTANT_VECTORS 3\n"
+            "zolt_int zolt_constant_vectors[ZOLT_CONSTANT_VECTORS] = {UPTR(0,1), UPTR(0,3), UPTR(2,1)};\n");
+  EXPECT_EQ(out, "#u\n");
+
+  // Strings, symbols, lists, constructors and empty vectors: the section ends as it always did.
+  context.literal_pool = nullptr;
+  declare(context, "shape", {"dot", "pair"});
+  add_symbol(context, intern("sym"));
+  add_literal(context, literal_vector(nullptr));
+  add_literal(context, quoted_list({literal_symbol(intern("sym")), literal_vector(nullptr)}));
+  add_literal(context, con("shape", "pair", {I(5), con("shape", "dot")}));
+  EXPECT_EQ(section(),
+            "zolt_string constructed_0 = {STRING_HEADER(3), 3, \"sym\" };\n"
+            "// symbol sym\n"
+            "zolt_int constructed_1[] = {UPTR(1,1), SYMBOL_HEADER, UPTR0(0), INTCON(0)};\n"
+            "zolt_int constructed_2[] = {UPTR(2,1),(0<<8)|TC_VECTOR};\n"
+            "zolt_int constructed_3[] = {UPTR(3,5),(0<<8)|TC_VECTOR,CONS_HEADER,UPTR(3,1),TC_NIL,CONS_HEADER,"
+            "UPTR(1,1),UPTR(3,2)};\n"
+            "zolt_int constructed_4[] = {UPTR(4,1),UOHEAD(2,1),11,UITAG(0)};\n"
+            "zolt_int zolt_internal_symbols[] = {(1<<8)|TC_VECTOR, UPTR(1,1)};\n");
+  EXPECT_EQ(out, "#u\n");
 }
 
 TEST_F(Constants, LayoutOfOneConstant) {
@@ -204,7 +244,9 @@ TEST_F(Constants, SymbolsCountInPoolOrder) {
             "zolt_string constructed_5 = {STRING_HEADER(4), 4, \"b\\\"ar\" };\n"
             "// symbol b\"ar\n"
             "zolt_int constructed_6[] = {UPTR(6,1), SYMBOL_HEADER, UPTR0(5), INTCON(1)};\n"
-            "zolt_int zolt_internal_symbols[] = {(2<<8)|TC_VECTOR, UPTR(1,1), UPTR(6,1)};\n");
+            "zolt_int zolt_internal_symbols[] = {(2<<8)|TC_VECTOR, UPTR(1,1), UPTR(6,1)};\n"
+            "#define ZOLT_CONSTANT_VECTORS 1\n"
+            "zolt_int zolt_constant_vectors[ZOLT_CONSTANT_VECTORS] = {UPTR(2,1)};\n");
 }
 
 TEST_F(Constants, ASymbolEndingInABackslashKeepsItsCommentToOneLine) {

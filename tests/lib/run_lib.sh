@@ -3,12 +3,14 @@
 # like the project root (runtime, prelude, lib/), runs it there and compares its standard output with
 # NAME.out and its exit status with NAME.status (14 when absent; "object" for the address byte of a heap
 # object, neither 0 nor 14); when NAME.err is present, its text must occur in standard error. A first
-# line "; cflags: ..." gives the C compiler flags (CFLAGS) of the build. The run directory also holds
-# bytes.bin: the byte 0xFF, then 39,999 bytes "a".
+# line "; cflags: ..." gives the C compiler flags (CFLAGS) of the build; words after the program are
+# flags for ombrelc (as -O). The run directory also holds bytes.bin: the byte 0xFF, then 39,999 bytes "a".
+#   run_lib.sh OMBRELC ROOT PROGRAM [OMBRELC-FLAG...]
 set -u
 ombrelc=$1
 root=$2
 program=$(cd "$(dirname "$3")" && pwd)/$(basename "$3")
+shift 3
 base=${program%.scm}
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -21,7 +23,7 @@ if head -n 1 prog.scm | grep -q '^; cflags:'; then
   CFLAGS=$(sed -n '1s/^; cflags: *//p' prog.scm)
   export CFLAGS
 fi
-"$ombrelc" prog.scm >compile.log 2>&1
+"$ombrelc" prog.scm "$@" >compile.log 2>&1
 compiled=$?
 if [ "$compiled" != 14 ] || [ ! -x prog ]; then
   echo "ombrelc exit $compiled"

@@ -1190,4 +1190,108 @@ TEST(Image, RefusesFilesItCannotTrust) {
   }
 }
 
+// ---------------------------------------------------------------- vector constants
+
+// A vector constant and a quoted list holding one, listed as the compiler lists them. The body stores
+// heap objects that nothing else refers to into their slots.
+const char *const kConstantVectorsBody = R"C(
+  const char * mode = argv[1];
+  char * path = argc > 2 ? argv[2] : "";
+  object * v = (object *) constructed_1[0];
+  object * w = (object *) ((object *) constructed_2[0])[1];
+
+  if (!strcmp (mode, "collect")) {
+    v[1] = cons (str ("heap", 4), (object *) TC_NIL);
+    w[1] = ((object *) v[1])[1];
+    object * old = v[1];
+    for (int j = 0; j < 3; j++) { freep = limit; check_heap (0); }
+    object * checks[] = {
+      ZOLT_TEST (v[1] != old && (object *) v[1] >= heap0 && (object *) v[1] < heap0 + heap_size),
+      ZOLT_TEST (w[1] == ((object *) v[1])[1]),
+      ZOLT_TEST (v[2] == box (3) && (object *) constructed_1[0] == v),
+    };
+    dump_object (v, 0); fputc (' ', stdout);
+    dump_object ((object *) constructed_2[0], 0); fputc ('\n', stdout);
+    for (int j = 0; j < 3; j++) { dump_object (checks[j], 0); fputc (' ', stdout); }
+    fputc ('\n', stdout);
+    r0 = box (0);
+    ZOLT_RETURN(0);
+  }
+  if (!strcmp (mode, "dump")) {
+    v[1] = cons (str ("dumped", 6), (object *) TC_NIL);
+    r0 = box (dump_image (path, v[1]));
+    ZOLT_RETURN(0);
+  }
+  if (!strcmp (mode, "load")) {
+    /* Another run: the image does not carry the constants. */
+    r0 = load_image (path);
+    dump_object (v, 0); fputc (' ', stdout);
+    dump_object (r0, 0); fputc ('\n', stdout);
+    r0 = box (0);
+    ZOLT_RETURN(0);
+  }
+  /* A load in the run that dumped: the slot shares the loaded copy of what it held. */
+  v[1] = cons (str ("dumped", 6), (object *) TC_NIL);
+  w[1] = ((object *) v[1])[1];
+  dump_image (path, v[1]);
+  r0 = load_image (path);
+  for (int round = 0; round < 2; round++) {
+    object * checks[] = {
+      ZOLT_TEST (v[1] == r0),
+      ZOLT_TEST (w[1] == r0[1]),
+      ZOLT_TEST (r0 >= heap0 && r0 < heap0 + heap_size),
+    };
+    dump_object (v, 0); fputc (' ', stdout);
+    for (int j = 0; j < 3; j++) { dump_object (checks[j], 0); fputc (' ', stdout); }
+    fputc ('\n', stdout);
+    freep = limit;
+    check_heap (1);
+  }
+  r0 = box (0);
+  ZOLT_RETURN(0);
+)C";
+
+Source constantVectorsSource() {
+  Source s;
+  s.constants = R"C(zolt_string constructed_0 = {STRING_HEADER(5), 5, "const" };
+zolt_int constructed_1[] = {UPTR(1,1),(2<<8)|TC_VECTOR,UPTR0(0),7};
+zolt_int constructed_2[] = {UPTR(2,3),(1<<8)|TC_VECTOR,1,CONS_HEADER,UPTR(2,1),TC_NIL};
+)C" + kNoSymbols + R"C(#define ZOLT_CONSTANT_VECTORS 2
+zolt_int zolt_constant_vectors[ZOLT_CONSTANT_VECTORS] = {UPTR(1,1), UPTR(2,1)};
+)C";
+  s.registers = 1;
+  s.body = kBuilders + kConstantVectorsBody;
+  return s;
+}
+
+TEST(ConstantVectors, SlotsAreRootsOfEachCollection) {
+  for (const char *flags : {"", "-O"}) {
+    SCOPED_TRACE(flags);
+    Program p("constants", constantVectorsSource(), flags);
+    ASSERT_TRUE(p.built()) << p.log();
+    const Outcome r = p.run({"collect"});
+    EXPECT_EQ(r.out, "#((\"heap\") 3) (#(\"heap\"))\n" + repeat("#t ", 3) + "\n0\n");
+    // 3 root words, the initial frame 4, the pair 3, the string 2.
+    EXPECT_EQ(r.err, repeat("[gc...collected 12 words]\n", 3) + kTicks);
+  }
+}
+
+TEST(ConstantVectors, AnImageLoadedInTheSameRunIsWhatTheSlotsHold) {
+  Program p("constants", constantVectorsSource());
+  ASSERT_TRUE(p.built()) << p.log();
+  const Outcome r = p.run({"same-run", "same.img"});
+  EXPECT_EQ(r.out, repeat("#((\"dumped\") 3) " + repeat("#t ", 3) + "\n", 2) + "0\n");
+  // 4 roots, the initial frame 4, the pair 3, the string 3; then 3 roots and a register.
+  EXPECT_EQ(r.err, "[gc...collected 14 words]\nsize=14\n" + repeat("[gc...collected 14 words]\n", 2) + kTicks);
+}
+
+TEST(ConstantVectors, AnImageLoadedInALaterRunLeavesTheConstantsAsWritten) {
+  Program p("constants", constantVectorsSource());
+  ASSERT_TRUE(p.built()) << p.log();
+  ASSERT_EQ(p.run({"dump", "later.img"}).status, 29);  // the boxed count, 14
+  const Outcome r = p.run({"load", "later.img"});
+  EXPECT_EQ(r.out, "#(\"const\" 3) (\"dumped\")\n0\n");
+  EXPECT_EQ(r.err, "size=14\n" + kTicks);
+}
+
 }  // namespace
