@@ -1,5 +1,5 @@
-;; copy-cstring of a null pointer, what getenv gives for an unset name: an error report, and what was
-;; printed before it is still written.
+;; copy-cstring of a null pointer, what getenv gives for an unset name: a report on standard error and an
+;; abort, as for a bounds failure, and what was printed before it is still written.
 (include "lib/core.scm")
 (print (copy-cstring (%%cexp (-> cstring) "(\"set\")")))
 (newline)
