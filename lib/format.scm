@@ -50,8 +50,12 @@
     (let ((left (/ (- width len) 2)))
       (pad width (pad (+ len left) s #t) #f))))
 
+;; A null pointer (getenv of an unset name) is reported, as a bounds failure is, not handed to strlen.
+;; The check sits inside the length's C expression, so the function keeps its shape.
 (define (copy-cstring p)
-  (let ((n (%%cexp (cstring -> int) "(strlen (%0))" p)))
+  (let ((n (%%cexp (cstring -> int)
+                   "({ if ((%0) == NULL) { fputs (\"copy-cstring: null pointer\\n\", stderr); zolt_abort (); } strlen (%0); })"
+                   p)))
     (string/reserve n)
     (%%cexp (int cstring -> string)
             "({ zolt_int n_ = %0; zolt_string * s_ = (zolt_string *) alloc_no_clear (TC_STRING, string_tuple_length (n_)); s_->len = n_; memcpy (s_->data, %1, n_); (object *) s_; })"

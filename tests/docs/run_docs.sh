@@ -4,8 +4,9 @@
 # directory laid out like the project root, and its standard output must equal the block. An `ombrel`
 # block followed by a `refused` block must fail to compile (the compiler's status is not 14) with the
 # block's text somewhere in the compiler's console output. A `fragment` block must occur, leading
-# indentation of each line aside, inside one `ombrel` block. Fences start in the first column; any other
-# fenced block is an error. Failures are named by the line of the example's opening fence.
+# indentation of each line aside, inside one `ombrel` block; a `fragment PATH` block, inside the file PATH
+# of ROOT instead (the prelude's text, say). Fences start in the first column; any other fenced block is
+# an error. Failures are named by the line of the example's opening fence.
 #   run_docs.sh OMBRELC ROOT DOC [JOBS]
 set -u
 if [ "${1:-}" = --one ]; then
@@ -57,13 +58,15 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # Each example to WORK/LINE.scm with WORK/LINE.kind (output or refused) and WORK/LINE.expect; each
-# fragment to WORK/LINE.fragment; the program lines to WORK/programs. Layout faults to standard output.
+# fragment to WORK/LINE.fragment, and the PATH it names to WORK/LINE.source; the program lines to
+# WORK/programs. Layout faults to standard output.
 awk -v work="$work" '
   function fail(msg) { print "line " open ": " msg }
   function flush() { if (pending) { print "line " pending ": ombrel block without an output or refused block"; pending = 0 } }
   infence == 0 && /^```/ {
     info = substr($0, 4); gsub(/^[ \t]+|[ \t]+$/, "", info)
-    open = NR; infence = 1; text = ""
+    open = NR; infence = 1; text = ""; source = ""
+    if (info ~ /^fragment[ \t]/) { source = info; sub(/^fragment[ \t]+/, "", source); info = "fragment" }
     if (info == "output" || info == "refused") {
       if (!pending) fail(info " block without an ombrel block before it")
       program = pending; pending = 0
@@ -81,6 +84,7 @@ awk -v work="$work" '
       pending = open
     } else if (info == "fragment") {
       printf "%s", text > (work "/" open ".fragment"); close(work "/" open ".fragment")
+      if (source != "") { print source > (work "/" open ".source"); close(work "/" open ".source") }
     } else if ((info == "output" || info == "refused") && program) {
       printf "%s", text > (work "/" program ".expect"); close(work "/" program ".expect")
       print info > (work "/" program ".kind"); close(work "/" program ".kind")
@@ -116,15 +120,23 @@ fi
 for f in "$work"/*.fragment; do
   [ -e "$f" ] || break
   line=$(basename "$f" .fragment)
+  if [ -e "$work/$line.source" ]; then
+    where=$(cat "$work/$line.source")
+    files=("$root/$where")
+    missing="line $line: fragment does not occur in $where"
+  else
+    files=($(sed "s|.*|$work/&.scm|" "$work/programs"))
+    missing="line $line: fragment occurs in no ombrel block"
+  fi
   if awk -v frag="$f" '
       function strip(s) { sub(/^[ \t]+/, "", s); return s }
       BEGIN { while ((getline l < frag) > 0) want = want strip(l) "\n" }
       FNR == 1 && NR > 1 { if (index(text, want)) found = 1; text = "" }
       { text = text strip($0) "\n" }
-      END { if (index(text, want)) found = 1; exit found ? 0 : 1 }' $(sed "s|.*|$work/&.scm|" "$work/programs"); then
+      END { if (index(text, want)) found = 1; exit found ? 0 : 1 }' "${files[@]}"; then
     passed=$((passed + 1))
   else
-    note "$line" "line $line: fragment occurs in no ombrel block"
+    note "$line" "$missing"
   fi
 done
 
