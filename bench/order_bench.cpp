@@ -7,12 +7,9 @@
 
 #include "analysis/definition_order.h"
 #include "analysis/rename.h"
-#include "analysis/subst.h"
 #include "bench/bench_support.h"
+#include "bench/program_tree.h"
 #include "core/entry.h"
-#include "front/reader.h"
-#include "nodes/convert.h"
-#include "transform/transformer.h"
 
 namespace ombrel {
 namespace {
@@ -70,10 +67,7 @@ void BM_Order(benchmark::State& state) {
       Console console;
       console.capture();
       Context context;
-      SexpList source = read_string(console, text);
-      SexpList prelude = read_file(console, context.prelude_path);
-      SexpList forms = foldr([](const Sexp* form, SexpList rest) { return cons(form, rest); }, source, prelude);
-      Node* tree = subst_elimination(walk(transform_program(console, context, make_special_form_table(), sexp_list(forms))));
+      Node* tree = bench::program_tree(console, context, text);
       if (check) rename_tree(tree);
       state.ResumeTiming();
       if (check)

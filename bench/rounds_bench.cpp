@@ -9,6 +9,7 @@
 #include "analysis/round.h"
 #include "analysis/subst.h"
 #include "bench/bench_support.h"
+#include "bench/program_tree.h"
 #include "core/entry.h"
 #include "driver/pipeline.h"
 #include "front/reader.h"
@@ -43,10 +44,7 @@ void BM_TwoRounds(benchmark::State& state) {
       Console console;
       console.capture();
       Context context;
-      SexpList source = read_string(console, text);
-      SexpList prelude = read_file(console, context.prelude_path);
-      SexpList forms = foldr([](const Sexp* form, SexpList rest) { return cons(form, rest); }, source, prelude);
-      Node* tree = subst_elimination(walk(transform_program(console, context, make_special_form_table(), sexp_list(forms))));
+      Node* tree = bench::program_tree(console, context, text);
       rename_tree(tree);
       state.ResumeTiming();
       tree = do_one_round(console, tree, context);
