@@ -63,11 +63,8 @@ void BM_Order(benchmark::State& state) {
   for (auto _ : state) {
     on_big_stack([&] {
       state.PauseTiming();
-      bench::BenchRun run;
-      Console console;
-      console.capture();
-      Context context;
-      Node* tree = bench::program_tree(console, context, text);
+      bench::ProgramTree p(text);
+      Node* tree = p.tree;
       if (check) rename_tree(tree);
       state.ResumeTiming();
       if (check)

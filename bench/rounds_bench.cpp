@@ -40,15 +40,12 @@ void BM_TwoRounds(benchmark::State& state) {
   for (auto _ : state) {
     on_big_stack([&] {
       state.PauseTiming();
-      bench::BenchRun run;
-      Console console;
-      console.capture();
-      Context context;
-      Node* tree = bench::program_tree(console, context, text);
+      bench::ProgramTree p(text);
+      Node* tree = p.tree;
       rename_tree(tree);
       state.ResumeTiming();
-      tree = do_one_round(console, tree, context);
-      tree = do_one_round(console, tree, context);
+      tree = do_one_round(p.console, tree, p.context);
+      tree = do_one_round(p.console, tree, p.context);
       benchmark::DoNotOptimize(tree);
       state.PauseTiming();
       return 0;
