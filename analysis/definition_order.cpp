@@ -40,6 +40,9 @@ struct Read {
 };
 
 struct Group {
+  // The fix taken apart once: its inits in run order and its body.
+  std::vector<const Node*> inits;
+  const Node* body = nullptr;
   // While one of its value inits is walked, the reads of its names are gathered here.
   bool open = false;
   std::vector<Read> reads;
@@ -86,11 +89,13 @@ class OrderChecker {
 
   void add_group(const Node* fix, const Node* owner) {
     Group* group = &groups_[fix];
-    const FixParts parts = unpack_fix(fix->subs);
+    NodeList subs = fix->subs;
+    for (; subs->tail; subs = subs->tail) group->inits.push_back(subs->head);
+    group->body = subs->head;
     std::int64_t position = 0;
     bool value_seen = false;
     List<const Symbol*> names = fix->t->names;
-    for (const Node* init : each(parts.inits)) {
+    for (const Node* init : group->inits) {
       if (!names) break;
       value_seen = value_seen || !init->is(NodeKind::Function);
       bindings_[names->head] = {group, position++, init, owner, value_seen};
@@ -181,9 +186,8 @@ class OrderChecker {
 
   void walk_group(const Node* fix) {
     Group& group = groups_.at(fix);
-    const FixParts parts = unpack_fix(fix->subs);
     std::int64_t position = 0;
-    for (const Node* init : each(parts.inits)) {
+    for (const Node* init : group.inits) {
       if (init->is(NodeKind::Function)) {
         later(body_of(init));
       } else if (summary_) {
@@ -200,13 +204,13 @@ class OrderChecker {
       }
       ++position;
     }
-    walk(parts.body);
+    walk(group.body);
   }
 
   // The reads of a call of f: its summary, made on first need by walking its body once.
   void follow(const Symbol* name, const Binding& f) {
     // Checking, no group is open unless a value init is being walked; then only its reads matter.
-    if (!summary_ && !any_open()) return;
+    if (!summary_ && open_count_ == 0) return;
     Summary& s = summaries_[name];
     if (s.following) return;
     if (!s.done) summarise(f, s);
@@ -227,8 +231,6 @@ class OrderChecker {
     // A group inside the function gets new slots at each call: its names are not the caller's.
     std::erase_if(s.reads, [&](const Read& r) { return r.binding->owner == f.init; });
   }
-
-  bool any_open() const { return open_count_ > 0; }
 
   [[noreturn]] static void refuse(const Read& r) {
     const Symbol* name = intern(written_name(r.name));

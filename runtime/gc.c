@@ -5,6 +5,21 @@
 /* An old header overwritten by this mark has its new address in word 1. */
 #define ZOLT_FORWARDED ((header) -4)
 
+#ifdef ZOLT_CONSTANT_VECTORS
+/* Runs STEP with SLOT the address of each slot of the vector constants the C file lists. */
+#define ZOLT_EACH_CONSTANT_SLOT(slot, step)                                  \
+  for (int cv_ = 0; cv_ < ZOLT_CONSTANT_VECTORS; cv_++)                      \
+    {                                                                        \
+      object * v_ = (object *) zolt_constant_vectors[cv_];                   \
+      zolt_int n_ = (zolt_int) (header) v_[0] >> 8;                          \
+      for (zolt_int i_ = 1; i_ <= n_; i_++)                                  \
+        {                                                                    \
+          object * slot = &v_[i_];                                           \
+          step;                                                              \
+        }                                                                    \
+    }
+#endif
+
   object *
   do_gc (int nroots)
   {
@@ -58,13 +73,7 @@
 #ifdef ZOLT_CONSTANT_VECTORS
     /* The vector constants stay where they are, but a program may store any value into them: where
        the C file lists them, every slot is a root, one step per slot. */
-    for (j = 0; j < ZOLT_CONSTANT_VECTORS; j++)
-      {
-        object * v = (object *) zolt_constant_vectors[j];
-        zolt_int n = (zolt_int) (header) v[0] >> 8;
-        for (zolt_int i = 1; i <= n; i++)
-          v[i] = copy (&v[i]);
-      }
+    ZOLT_EACH_CONSTANT_SLOT (slot, *slot = copy (slot));
 #endif
 
     scan = heap1 + nroots;
@@ -179,13 +188,7 @@
       adjust (&start[j]);
 #ifdef ZOLT_CONSTANT_VECTORS
     /* An image's objects that the constants held, for a load by the run that dumped it. */
-    for (j = 0; j < ZOLT_CONSTANT_VECTORS; j++)
-      {
-        object * v = (object *) zolt_constant_vectors[j];
-        zolt_int n = (zolt_int) (header) v[0] >> 8;
-        for (zolt_int i = 1; i <= n; i++)
-          adjust (&v[i]);
-      }
+    ZOLT_EACH_CONSTANT_SLOT (slot, adjust (slot));
 #endif
 
     p = start + nroots;
