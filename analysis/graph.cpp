@@ -1,5 +1,6 @@
 #include "analysis/graph.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -15,34 +16,95 @@ SymbolSet* symbol_set_maker(List<const Symbol*> symbols) {
 
 namespace {
 
-void search(DependencyGraph& graph, Node* node, SymbolSet* set) {
-  DepthGuard guard;
-  const NodeT* t = node->t;
-  switch (t->kind) {
-    case NodeKind::Varref:
-      set->add(t->name);
-      return;
-    case NodeKind::Varset:
-      set->add(t->name);
-      if (node->subs) search(graph, node->subs->head, set);
-      return;
-    case NodeKind::Fix: {
-      NodeList sub = node->subs;
-      for (const Symbol* name : each(t->names)) {
-        SymbolSet* own = symbol_set_maker(nullptr);
-        graph.add(name, own);
+// The walk of build_dependency_graph. With `spans` on it also notes, for each vertex, the vertices made
+// while its init was walked, and each binding of a fix in an init with the vertex that holds that fix.
+class Search {
+ public:
+  Search(DependencyGraph& graph, bool spans) : graph_(graph), spans_(spans) {}
+
+  void run(Node* node, const Symbol* vertex, SymbolSet* set) {
+    DepthGuard guard;
+    const NodeT* t = node->t;
+    switch (t->kind) {
+      case NodeKind::Varref:
+        set->add(t->name);
+        return;
+      case NodeKind::Varset:
+        set->add(t->name);
+        if (node->subs) run(node->subs->head, vertex, set);
+        return;
+      case NodeKind::Fix: {
+        NodeList sub = node->subs;
+        for (const Symbol* name : each(t->names)) {
+          SymbolSet* own = symbol_set_maker(nullptr);
+          graph_.add(name, own);
+          if (!sub) error("list index out of range");
+          const std::size_t first = made_;
+          if (spans_) ++made_;
+          run(sub->head, name, own);
+          if (spans_) {
+            span_of_[name] = {first, made_};
+            ended_.push_back(name);
+            if (vertex != sym::top) held_by_[vertex].push_back(name);
+          }
+          sub = sub->tail;
+        }
         if (!sub) error("list index out of range");
-        search(graph, sub->head, own);
-        sub = sub->tail;
+        run(sub->head, vertex, set);
+        return;
       }
-      if (!sub) error("list index out of range");
-      search(graph, sub->head, set);
-      return;
+      default:
+        for (Node* s : each(node->subs)) run(s, vertex, set);
     }
-    default:
-      for (Node* s : each(node->subs)) search(graph, s, set);
   }
-}
+
+  // Typing a vertex's init types every binding of the fixes in it, read or not, so what those bindings
+  // mention must be typed before it: the holder gets an edge to each binding it does not reach yet.
+  // Holders come in the order their inits ended, inner ones first, so a holder's search sees the edges
+  // given inside its init. A path from the holder into its own span enters only through the holder,
+  // since the names bound there are seen nowhere else: the search stays inside the span.
+  void link_held_bindings() {
+    for (const Symbol* holder : ended_) {
+      auto held = held_by_.find(holder);
+      if (held == held_by_.end()) continue;
+      SymbolSet* set = *graph_.lookup(holder);
+      const auto [first, end] = span_of_.at(holder);
+      std::unordered_set<const Symbol*> reached{holder};
+      std::vector<const Symbol*> pending{holder};
+      auto reach = [&] {
+        while (!pending.empty()) {
+          const Symbol* x = pending.back();
+          pending.pop_back();
+          (*graph_.lookup(x))->iterate([&](const Symbol* y) {
+            auto where = span_of_.find(y);
+            if (where == span_of_.end() || where->second.first <= first || where->second.first >= end) return;
+            if (reached.insert(y).second) pending.push_back(y);
+          });
+        }
+      };
+      reach();
+      for (const Symbol* name : held->second) {
+        if (reached.count(name)) continue;
+        set->add(name);
+        reached.insert(name);
+        pending.push_back(name);
+        reach();
+      }
+    }
+  }
+
+ private:
+  DependencyGraph& graph_;
+  const bool spans_;
+  // Vertices are counted as they are made; a vertex's span is the range of those made from it to the end
+  // of its init, itself first.
+  std::size_t made_ = 0;
+  std::unordered_map<const Symbol*, std::pair<std::size_t, std::size_t>> span_of_;
+  // Vertices in the order their inits ended, and the fix bindings each one's own code holds; only looked
+  // up, so the maps' order never shows.
+  std::vector<const Symbol*> ended_;
+  std::unordered_map<const Symbol*, std::vector<const Symbol*>> held_by_;
+};
 
 // Reports nothing: a malformed tree is the inliner's to report, in its own order.
 void search_calls(DependencyGraph& graph, Node* node, SymbolSet* set) {
@@ -72,14 +134,24 @@ DependencyGraph* build_call_graph(Node* root) {
   return graph;
 }
 
-DependencyGraph* build_dependency_graph(Node* root, Context& context) {
+namespace {
+
+DependencyGraph* build_graph(Node* root, Context& context, bool link_held) {
   DependencyGraph* graph = arena().make<DependencyGraph>();
   SymbolSet* top = symbol_set_maker(nullptr);
   graph->add(sym::top, top);
-  search(*graph, root, top);
+  Search search(*graph, link_held);
+  search.run(root, sym::top, top);
+  if (link_held) search.link_held_bindings();
   context.dependency_graph = graph;
   return graph;
 }
+
+}  // namespace
+
+DependencyGraph* build_dependency_graph(Node* root, Context& context) { return build_graph(root, context, false); }
+
+DependencyGraph* build_typing_graph(Node* root, Context& context) { return build_graph(root, context, true); }
 
 DependencyGraph* transpose_graph(const DependencyGraph* graph) {
   DependencyGraph* t = arena().make<DependencyGraph>();

@@ -53,7 +53,7 @@ void BM_NodePassesWideProgram(benchmark::State& state) {
       tree = do_one_round(console, tree, context);
       tree = do_one_round(console, tree, context);
       leaf_search(tree);
-      build_dependency_graph(tree, context);
+      build_typing_graph(tree, context);
       benchmark::DoNotOptimize(strongly_connected_components(context.dependency_graph));
       state.PauseTiming();
       return 0;

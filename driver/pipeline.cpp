@@ -31,7 +31,7 @@ Passes pipeline_passes() {
       [](const Node* tree) { check_definition_order(tree); },
       [](Console& console, Context& context, Node* tree) { return do_one_round(console, tree, context); },
       [](Node* tree) { return leaf_search(tree); },
-      [](Context& context, Node* tree) { build_dependency_graph(tree, context); },
+      [](Context& context, Node* tree) { build_typing_graph(tree, context); },
       [](const DependencyGraph* graph) { return strongly_connected_components(graph); },
       [](Console& console, const Node* tree) { pp_node(console, tree); },
       [](Console& console, Context& context, Node* tree) { type_program(console, context, tree, alt_scheme_of); },

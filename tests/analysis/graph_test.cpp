@@ -43,6 +43,47 @@ TEST(DependencyGraph, VerticesAndTheirSets) {
   }
 }
 
+// The components' graph: typing an init types every fix inside it, so the vertex holding a fix also
+// leads to each of its bindings, unless it reaches that binding already. The rounds' graph stays plain.
+TEST(DependencyGraph, TypingGraphLinksTheBindingsOfFixesInInits) {
+  struct Case {
+    const char* text;
+    const char* plain;
+    const char* typing;  // nullptr: the same as the plain graph
+  };
+  const Case cases[] = {
+      // Read by nothing: a call, a global.
+      {"(letrec ((f (function f (a) (letrec ((w (g a))) a)))) f)", "top:(f) f:(a) w:(a g)", "top:(f) f:(a w) w:(a g)"},
+      {"(letrec ((g 1) (v (letrec ((k g)) 5))) v)", "top:(v) g:() v:() k:(g)", "top:(v) g:() v:(k) k:(g)"},
+      // Read by the nested body, or reached through a binding it reads: nothing added.
+      {"(letrec ((f (function f () (letrec ((w (g))) w)))) f)", "top:(f) f:(w) w:(g)", nullptr},
+      {"(letrec ((f (function f () (letrec ((u (function u () w)) (w (g))) (u))))) f)",
+       "top:(f) f:(u) u:(w) w:(g)", nullptr},
+      // Each holder links its own fix's bindings, inner ones first.
+      {"(letrec ((f (letrec ((u (letrec ((w (g))) 1))) 2))) f)", "top:(f) f:() u:() w:(g)",
+       "top:(f) f:(u) u:(w) w:(g)"},
+      // A binding reached through another unread one gets no edge of its own.
+      {"(letrec ((f (function f () (letrec ((a (b)) (b (function b () (g)))) 0)))) f)",
+       "top:(f) f:() a:(b) b:(g)", "top:(f) f:(a) a:(b) b:(g)"},
+      // A path out of the init comes back only through its holder: the holder's own name does not count.
+      {"(letrec ((f (function f () (letrec ((w (f))) 1)))) f)", "top:(f) f:() w:(f)", "top:(f) f:(w) w:(f)"},
+      // An unread helper function, too: the init holding it types it.
+      {"(letrec ((f (function f () (letrec ((h1 (function h1 () 1)) (h2 (function h2 () (g)))) (h1))))) (f))",
+       "top:(f) f:(h1) h1:() h2:(g)", "top:(f) f:(h1 h2) h1:() h2:(g)"},
+      // Code outside every init is typed after every binding around it: top gains nothing.
+      {"(letrec ((w (g))) (letrec ((u (g))) 5))", "top:() w:(g) u:(g)", nullptr},
+  };
+  for (const auto& c : cases) {
+    NodeRun run;
+    Context context;
+    Node* tree = convert(c.text);
+    EXPECT_EQ(text_of(build_dependency_graph(tree, context)), c.plain) << c.text;
+    const DependencyGraph* typing = build_typing_graph(tree, context);
+    EXPECT_EQ(typing, context.dependency_graph);
+    EXPECT_EQ(text_of(typing), c.typing ? c.typing : c.plain) << c.text;
+  }
+}
+
 TEST(DependencyGraph, EachBuildReplacesTheLast) {
   NodeRun run;
   Context context;

@@ -525,6 +525,59 @@ TEST(Run, ValuesReadBeforeTheirDefinitionAreRefused) {
   }
 }
 
+// A body's definition that nothing reads is still typed with the init around it, so what its init uses
+// is typed first: each program compiles and prints as it does with the definition read.
+TEST(Run, UnreadLocalDefinitionsCompileAndRun) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  const std::string lib = "(include \"lib/core.scm\")\n";
+  const std::string h = "(define (h l) (if (= l 0) 0 (h (- l 1))))\n";
+  struct Case {
+    std::string program;
+    std::string out;
+  } cases[] = {
+      {"(define (F a) (define n (length a)) (define total (fold + 0 a)) total)\n(define g3 (F (list 1 2)))\n"
+       "(print g3)\n",
+       "3"},
+      {"(define g 1)\n(define (F a) (define w (+ g a)) a)\n(define v (F 2))\n(print v)\n", "2"},
+      // Read only in an arm that is folded away.
+      {"(define g 1)\n(define (F a) (define w (+ g a)) (if #t a w))\n(define v (F 2))\n(print v)\n", "2"},
+      {"(define g 1)\n(define v (letrec ((t (+ g 1))) 5))\n(print v)\n", "5"},
+      {"(define g 1)\n(define v (let () (define w (+ g 1)) 5))\n(print v)\n", "5"},
+      {h + "(define g3 (let () (define w2 (h 3)) 5))\n(print g3)\n", "5"},
+      {h + "(define g3 (letrec ((w2 (h 3))) 5))\n(print g3)\n", "5"},
+      {h + "(define (k x) (define g3 (let () (define w2 (h 3)) 5)) (+ x g3))\n(define v (k 1))\n(print v)\n", "6"},
+      {h + "(define (F a) (define w2 (h a)) (* a 10))\n(define g3 (map F (list 1 2)))\n(print g3)\n", "(10 20)"},
+      {h + "(define (F a) (define w2 (h a)) (* a 10))\n(print (map F (list 1 2)))\n", "(10 20)"},
+      // The unread init runs, once per call.
+      {"(define g 1)\n(define (F a) (define w (print (+ a g))) (* a 10))\n(define g3 (map F (list 1 2)))\n(print g3)\n",
+       "23(10 20)"},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", lib + c.program);
+    std::filesystem::remove(dir / "prog");
+    auto r = ombrelc(dir, {"prog.scm"});
+    ASSERT_EQ(r.status, 14) << c.program << r.out;
+    auto run = testing::run_process((dir / "prog").string(), {}, dir.path());
+    EXPECT_EQ(run.out, c.out + "#u\n") << c.program;
+  }
+}
+
+// Trimming still drops a local helper that nothing calls: only the components see unread bindings.
+TEST(Run, AnUnreadLocalHelperIsStillDropped) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  dir.write("prog.scm",
+            "(include \"lib/core.scm\")\n(define (F a) (define (h1 x) (if (= x 0) 0 (h1 (- x 1)))) (define (h2 x) (* x (length a)))"
+            " (h1 (car a)))\n(define v (F (list 1 2)))\n(print v)\n");
+  auto r = ombrelc(dir, {"prog.scm", "-c", "-v"});
+  ASSERT_EQ(r.status, 14) << r.out;
+  const std::size_t first = r.out.find("simpleopt:");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(r.out.find("h1_"), std::string::npos);
+  EXPECT_EQ(r.out.find("h2_", first), std::string::npos) << r.out.substr(first, 2000);
+}
+
 TEST(Run, TheTransformersResultReachesTheNodeBuilderAndItsTablesTheCFileAndDumps) {
   RunDir dir({.template_links = false, .prelude = true});
   dir.write("header.c", kRunTemplate);

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     leaf_search(tree);
     // The listing grows with the square of the depth; small trees only.
     if (tree->size < 20000) pp_node(out, tree);
-    build_dependency_graph(tree, context);
+    build_typing_graph(tree, context);
     context.components = strongly_connected_components(context.dependency_graph);
     out << to_printed_string(context.components);
     type_program(out, context, tree, [](const Datatype* d, const Symbol* alt) { return d->get_alt_scheme(alt); });
