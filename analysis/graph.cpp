@@ -1,5 +1,7 @@
 #include "analysis/graph.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -136,22 +138,91 @@ DependencyGraph* build_call_graph(Node* root) {
 
 namespace {
 
-DependencyGraph* build_graph(Node* root, Context& context, bool link_held) {
+DependencyGraph* new_graph() {
   DependencyGraph* graph = arena().make<DependencyGraph>();
-  SymbolSet* top = symbol_set_maker(nullptr);
-  graph->add(sym::top, top);
-  Search search(*graph, link_held);
-  search.run(root, sym::top, top);
-  if (link_held) search.link_held_bindings();
+  graph->add(sym::top, symbol_set_maker(nullptr));
+  return graph;
+}
+
+// Whether typing in the order of the components finds each fix-bound name bound wherever it is read or
+// set. Binds a fix's names group by group in the components' order, as type inference does; names are
+// unique, so a name once bound stays bound.
+class BindingOrder {
+ public:
+  BindingOrder(const DependencyGraph& graph, ComponentList components) : graph_(graph) {
+    std::size_t c = 0;
+    for (List<const Symbol*> component : each(components)) {
+      // A name's first place counts, as for typing.
+      for (const Symbol* name : each(component)) component_of_.emplace(name, c);
+      ++c;
+    }
+  }
+
+  bool in_time(const Node* node) {
+    DepthGuard guard;
+    const NodeT* t = node->t;
+    if ((t->is(NodeKind::Varref) || t->is(NodeKind::Varset)) && !bound_.count(t->name) && t->name != sym::top &&
+        graph_.lookup(t->name))
+      return false;
+    if (!t->is(NodeKind::Fix)) {
+      for (const Node* sub : each(node->subs))
+        if (!in_time(sub)) return false;
+      return true;
+    }
+    // Groups by component, the names no component lists last.
+    struct Binding {
+      std::size_t component;
+      const Symbol* name;
+      const Node* init;
+    };
+    std::vector<Binding> bindings;
+    NodeList sub = node->subs;
+    for (const Symbol* name : each(t->names)) {
+      if (!sub) return true;
+      auto where = component_of_.find(name);
+      bindings.push_back({where == component_of_.end() ? SIZE_MAX : where->second, name, sub->head});
+      sub = sub->tail;
+    }
+    std::stable_sort(bindings.begin(), bindings.end(),
+                     [](const Binding& a, const Binding& b) { return a.component < b.component; });
+    for (std::size_t k = 0; k < bindings.size();) {
+      std::size_t end = k;
+      while (end < bindings.size() && bindings[end].component == bindings[k].component) bound_.insert(bindings[end++].name);
+      for (; k < end; ++k)
+        if (!in_time(bindings[k].init)) return false;
+    }
+    return !sub || in_time(sub->head);
+  }
+
+ private:
+  const DependencyGraph& graph_;
+  std::unordered_map<const Symbol*, std::size_t> component_of_;
+  std::unordered_set<const Symbol*> bound_;
+};
+
+}  // namespace
+
+DependencyGraph* build_dependency_graph(Node* root, Context& context) {
+  DependencyGraph* graph = new_graph();
+  Search(*graph, false).run(root, sym::top, *graph->lookup(sym::top));
   context.dependency_graph = graph;
   return graph;
 }
 
-}  // namespace
+DependencyGraph* build_linked_graph(Node* root, Context& context) {
+  DependencyGraph* graph = new_graph();
+  Search search(*graph, true);
+  search.run(root, sym::top, *graph->lookup(sym::top));
+  search.link_held_bindings();
+  context.dependency_graph = graph;
+  return graph;
+}
 
-DependencyGraph* build_dependency_graph(Node* root, Context& context) { return build_graph(root, context, false); }
-
-DependencyGraph* build_typing_graph(Node* root, Context& context) { return build_graph(root, context, true); }
+DependencyGraph* build_typing_graph(Node* root, Context& context) {
+  DependencyGraph* graph = build_dependency_graph(root, context);
+  if (BindingOrder(*graph, strongly_connected_components(graph)).in_time(root)) return graph;
+  return build_linked_graph(root, context);
+}
 
 DependencyGraph* transpose_graph(const DependencyGraph* graph) {
   DependencyGraph* t = arena().make<DependencyGraph>();

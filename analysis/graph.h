@@ -20,9 +20,14 @@ SymbolSet* symbol_set_maker(List<const Symbol*> symbols);
 // Stores the new graph into the context and returns it.
 DependencyGraph* build_dependency_graph(Node* root, Context& context);
 
-// The graph the components are taken from: build_dependency_graph's, and each binding of a fix inside an
-// init is also a successor of the vertex holding that fix, unless that vertex reaches it already. The
-// rounds keep the plain graph, so that trimming still drops the bindings nothing reads.
+// Typing an init types every fix inside it, read or not. The linked graph is build_dependency_graph's
+// with each binding of a fix inside an init also a successor of the vertex holding that fix, unless that
+// vertex reaches it already.
+DependencyGraph* build_linked_graph(Node* root, Context& context);
+
+// The graph the components are taken from: build_dependency_graph's when typing in its components' order
+// finds every fix-bound name bound in time, else the linked graph. The rounds keep the plain graph, so
+// that trimming still drops the bindings nothing reads.
 DependencyGraph* build_typing_graph(Node* root, Context& context);
 
 // Every fix-bound name to the names called in its init (a call's operator is a varref of the name), and

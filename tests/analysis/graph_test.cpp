@@ -43,13 +43,13 @@ TEST(DependencyGraph, VerticesAndTheirSets) {
   }
 }
 
-// The components' graph: typing an init types every fix inside it, so the vertex holding a fix also
-// leads to each of its bindings, unless it reaches that binding already. The rounds' graph stays plain.
-TEST(DependencyGraph, TypingGraphLinksTheBindingsOfFixesInInits) {
+// Typing an init types every fix inside it, so in the linked graph the vertex holding a fix also leads
+// to each of its bindings, unless it reaches that binding already.
+TEST(DependencyGraph, TheLinkedGraphLeadsToTheBindingsOfFixesInInits) {
   struct Case {
     const char* text;
     const char* plain;
-    const char* typing;  // nullptr: the same as the plain graph
+    const char* linked;  // nullptr: the same as the plain graph
   };
   const Case cases[] = {
       // Read by nothing: a call, a global.
@@ -78,9 +78,27 @@ TEST(DependencyGraph, TypingGraphLinksTheBindingsOfFixesInInits) {
     Context context;
     Node* tree = convert(c.text);
     EXPECT_EQ(text_of(build_dependency_graph(tree, context)), c.plain) << c.text;
-    const DependencyGraph* typing = build_typing_graph(tree, context);
-    EXPECT_EQ(typing, context.dependency_graph);
-    EXPECT_EQ(text_of(typing), c.typing ? c.typing : c.plain) << c.text;
+    const DependencyGraph* linked = build_linked_graph(tree, context);
+    EXPECT_EQ(linked, context.dependency_graph);
+    EXPECT_EQ(text_of(linked), c.linked ? c.linked : c.plain) << c.text;
+  }
+}
+
+// The components keep the plain graph wherever its order binds every name in time.
+TEST(DependencyGraph, TheTypingGraphIsLinkedOnlyWhereThePlainOrderFails) {
+  const std::pair<const char*, const char*> cases[] = {
+      // w reads x, which the plain order types after v.
+      {"(letrec ((v (letrec ((w x)) 5)) (x 1)) v)", "top:(v) v:(w) w:(x) x:()"},
+      // What w reads is no fix binding, or is typed before v anyway.
+      {"(letrec ((v (letrec ((w (g 1))) 5))) v)", "top:(v) v:() w:(g)"},
+      {"(letrec ((x 1) (v (letrec ((w x)) 5))) (v x))", "top:(x v) x:() v:() w:(x)"},
+  };
+  for (const auto& [text, expected] : cases) {
+    NodeRun run;
+    Context context;
+    const DependencyGraph* g = build_typing_graph(convert(text), context);
+    EXPECT_EQ(g, context.dependency_graph);
+    EXPECT_EQ(text_of(g), expected) << text;
   }
 }
 
