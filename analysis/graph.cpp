@@ -241,38 +241,41 @@ DependencyGraph* transpose_graph(const DependencyGraph* graph) {
 
 namespace {
 
-struct Frame {
-  const Symbol* name;
-  List<const Symbol*> pending;
-};
-
-List<const Symbol*> successors(const DependencyGraph* graph, const Symbol* x) {
-  Maybe<SymbolSet*> s = graph->lookup(x);
-  return s ? (*s)->get() : nullptr;
-}
+// Successors by vertex; vertices that are no key have none. The search's own copy, freed when it ends.
+using Successors = std::unordered_map<const Symbol*, std::vector<const Symbol*>>;
 
 // Only asked whether a vertex was seen; nothing walks it, so its order does not matter.
 using Visited = std::unordered_set<const Symbol*>;
 
+struct Frame {
+  const Symbol* name;
+  const std::vector<const Symbol*>* pending;
+  std::size_t next;
+};
+
 // The depth-first visit of x: marks a vertex when it is entered and calls done(vertex) when all its
 // successors were visited, in the order of the recursive form.
 template <class Done>
-void visit(const DependencyGraph* graph, Visited& visited, const Symbol* x, Done done) {
+void visit(const Successors& graph, Visited& visited, const Symbol* x, Done done) {
+  static const std::vector<const Symbol*> none;
+  auto successors = [&](const Symbol* v) {
+    auto it = graph.find(v);
+    return it == graph.end() ? &none : &it->second;
+  };
   std::vector<Frame> stack;
   visited.insert(x);
-  stack.push_back({x, successors(graph, x)});
+  stack.push_back({x, successors(x), 0});
   while (!stack.empty()) {
     Frame& f = stack.back();
-    if (!f.pending) {
+    if (f.next == f.pending->size()) {
       const Symbol* finished = f.name;
       stack.pop_back();
       done(finished);
       continue;
     }
-    const Symbol* y = f.pending->head;
-    f.pending = f.pending->tail;
+    const Symbol* y = (*f.pending)[f.next++];
     if (!visited.insert(y).second) continue;
-    stack.push_back({y, successors(graph, y)});
+    stack.push_back({y, successors(y), 0});
   }
 }
 
@@ -280,19 +283,27 @@ void visit(const DependencyGraph* graph, Visited& visited, const Symbol* x, Done
 
 ComponentList strongly_connected_components(const DependencyGraph* graph) {
   if (!graph) return nullptr;
-  List<const Symbol*> finished = nullptr;
+  // Each set in ascending symbol index, as the first search must take them; the second may take its
+  // vertices in any order, since a component is a set.
+  Successors forward, backward;
+  graph->iterate([&](const Symbol* k, SymbolSet* set) {
+    std::vector<const Symbol*>& out = forward[k];
+    set->iterate([&](const Symbol* y) {
+      out.push_back(y);
+      backward[y].push_back(k);
+    });
+  });
+  std::vector<const Symbol*> finished;
   Visited visited0;
   graph->iterate([&](const Symbol* k, SymbolSet*) {
-    if (!visited0.count(k)) visit(graph, visited0, k, [&](const Symbol* x) { finished = cons(x, finished); });
+    if (!visited0.count(k)) visit(forward, visited0, k, [&](const Symbol* x) { finished.push_back(x); });
   });
-  const DependencyGraph* transposed = transpose_graph(graph);
   Visited visited1;
   ComponentList components = nullptr;
-  for (; finished; finished = finished->tail) {
-    const Symbol* x = finished->head;
-    if (visited1.count(x)) continue;
+  for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+    if (visited1.count(*it)) continue;
     SymbolSet* component = symbol_set_maker(nullptr);
-    visit(transposed, visited1, x, [&](const Symbol* y) { component->add(y); });
+    visit(backward, visited1, *it, [&](const Symbol* y) { component->add(y); });
     components = cons(component->get(), components);
   }
   return components;
