@@ -1,9 +1,10 @@
 #include "analysis/definition_order.h"
 
+#include <algorithm>
 #include <deque>
+#include <optional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "core/depth_guard.h"
@@ -23,6 +24,16 @@ namespace {
 
 struct Group;
 
+// What calling a followed function certainly reads or sets: for each group it touches, the read or set of
+// the latest position met (the first met there). An init is judged by that alone, and it stays a few
+// entries however long the chain of calls behind it. The entries sit in one array shared by all summaries.
+struct Summary {
+  bool following = false;
+  bool done = false;
+  std::size_t first = 0;
+  std::size_t count = 0;
+};
+
 // A name bound by a fix: its group, where its init runs in the group, and the innermost function around it.
 struct Binding {
   Group* group = nullptr;
@@ -31,6 +42,11 @@ struct Binding {
   const Node* owner = nullptr;
   // Some value init of the group runs no later than this name's: only then can a read of it be early.
   bool early_readable = false;
+  bool assigned = false;
+  // For a function: whether its body holds a group.
+  bool body_has_fix = false;
+  // Made on the first followed call of the name.
+  Summary summary;
 };
 
 struct Read {
@@ -40,19 +56,18 @@ struct Read {
 };
 
 struct Group {
-  // The fix taken apart once: its inits in run order and its body.
+  // The fix taken apart once: its inits in run order, their bindings and its body.
   std::vector<const Node*> inits;
+  std::vector<Binding*> bindings;
   const Node* body = nullptr;
-  // While one of its value inits is walked, the reads of its names are gathered here.
+  // While one of its value inits is walked: that init's position, and the first read of a name of the
+  // group at or after it.
   bool open = false;
-  std::vector<Read> reads;
-};
-
-// What calling a followed function certainly reads, each read once.
-struct Summary {
-  bool following = false;
-  bool done = false;
-  std::vector<Read> reads;
+  std::int64_t position = 0;
+  std::optional<Read> early;
+  // The summary being made that holds an entry of this group, and where.
+  const Binding* entry_of = nullptr;
+  std::size_t entry_at = 0;
 };
 
 class OrderChecker {
@@ -73,21 +88,36 @@ class OrderChecker {
     struct Item {
       const Node* node;
       const Node* owner;
+      // The innermost group-bound function whose body holds the node.
+      Binding* function;
     };
-    std::vector<Item> todo{{tree, nullptr}};
+    std::vector<Item> todo{{tree, nullptr, nullptr}};
+    std::vector<const Symbol*> assigned;
     while (!todo.empty()) {
       const Item item = todo.back();
       todo.pop_back();
       const Node* n = item.node;
       const Node* inner = item.owner;
       if (n->is(NodeKind::Function)) inner = n;
-      if (n->is(NodeKind::Varset)) assigned_.insert(n->t->name);
-      if (n->is(NodeKind::Fix)) add_group(n, item.owner);
-      for (NodeList s = n->subs; s; s = s->tail) todo.push_back({s->head, inner});
+      if (n->is(NodeKind::Varset)) assigned.push_back(n->t->name);
+      if (n->is(NodeKind::Fix)) {
+        const Group& group = add_group(n, item.owner);
+        // Only the innermost: a function bound inside another's body makes that body hold a group too.
+        if (item.function) item.function->body_has_fix = true;
+        std::size_t i = 0;
+        for (NodeList s = n->subs; s; s = s->tail, ++i) {
+          Binding* b = i < group.bindings.size() ? group.bindings[i] : nullptr;
+          todo.push_back({s->head, inner, b && b->init->is(NodeKind::Function) ? b : item.function});
+        }
+        continue;
+      }
+      for (NodeList s = n->subs; s; s = s->tail) todo.push_back({s->head, inner, item.function});
     }
+    for (const Symbol* name : assigned)
+      if (Binding* b = binding_of(name)) b->assigned = true;
   }
 
-  void add_group(const Node* fix, const Node* owner) {
+  const Group& add_group(const Node* fix, const Node* owner) {
     Group* group = &groups_[fix];
     NodeList subs = fix->subs;
     for (; subs->tail; subs = subs->tail) group->inits.push_back(subs->head);
@@ -98,29 +128,45 @@ class OrderChecker {
     for (const Node* init : group->inits) {
       if (!names) break;
       value_seen = value_seen || !init->is(NodeKind::Function);
-      bindings_[names->head] = {group, position++, init, owner, value_seen};
+      const auto index = static_cast<std::size_t>(names->head->index);
+      if (index >= by_index_.size()) by_index_.resize(std::max(index + 1, by_index_.size() * 2), nullptr);
+      Binding* b = &bindings_.emplace_back();
+      *b = {group, position++, init, owner, value_seen, false, false, {}};
+      by_index_[index] = b;
+      group->bindings.push_back(b);
       names = names->tail;
     }
+    return *group;
   }
 
-  const Binding* binding_of(const Symbol* name) const {
-    const auto found = bindings_.find(name);
-    return found == bindings_.end() ? nullptr : &found->second;
+  // By symbol index: every name the walks meet is looked up, and this costs one read.
+  Binding* binding_of(const Symbol* name) const {
+    const auto index = static_cast<std::size_t>(name->index);
+    return index < by_index_.size() ? by_index_[index] : nullptr;
   }
 
   // A function a call by this name certainly runs: bound by a group to a function, and never assigned.
-  const Binding* followed(const Node* op) const {
+  Binding* followed(const Node* op) const {
     if (!op->is(NodeKind::Varref)) return nullptr;
-    const Binding* b = binding_of(op->t->name);
-    if (!b || !b->init->is(NodeKind::Function) || assigned_.count(op->t->name)) return nullptr;
+    Binding* b = binding_of(op->t->name);
+    if (!b || !b->init->is(NodeKind::Function) || b->assigned) return nullptr;
     return b;
   }
 
   void record(const Read& r) {
+    Group* group = r.binding->group;
     if (summary_) {
-      if (summary_seen_.insert({r.name, r.set}).second) summary_->reads.push_back(r);
-    } else if (r.binding->group->open) {
-      r.binding->group->reads.push_back(r);
+      if (group->entry_of == summary_) {
+        Read& kept = making_[group->entry_at];
+        if (r.binding->position > kept.binding->position) kept = r;
+      } else {
+        marks_.push_back({group, group->entry_of, group->entry_at});
+        group->entry_of = summary_;
+        group->entry_at = making_.size();
+        making_.push_back(r);
+      }
+    } else if (group->open && !group->early && r.binding->position >= group->position) {
+      group->early = r;
     }
   }
 
@@ -164,8 +210,8 @@ class OrderChecker {
         for (NodeList s = n->subs->tail; s; s = s->tail) walk(s->head);
         if (op->is(NodeKind::Function))
           walk(body_of(op));
-        else if (const Binding* f = followed(op))
-          follow(op->t->name, *f);
+        else if (Binding* f = followed(op))
+          follow(*f);
         return;
       }
       case NodeKind::Fix:
@@ -184,52 +230,68 @@ class OrderChecker {
     for (const Node* sub : each(n->subs)) walk(sub);
   }
 
-  void walk_group(const Node* fix) {
+  // Out of line, as summarise: walk's frame is on the stack once per level of the code walked.
+  [[gnu::noinline]] void walk_group(const Node* fix) {
     Group& group = groups_.at(fix);
     std::int64_t position = 0;
     for (const Node* init : group.inits) {
       if (init->is(NodeKind::Function)) {
-        later(body_of(init));
+        // Checked as a root, with no group open, a body that holds no group of its own can refuse nothing.
+        const auto at = static_cast<std::size_t>(position);
+        const Binding* b = at < group.bindings.size() ? group.bindings[at] : nullptr;
+        if (!b || b->body_has_fix) later(body_of(init));
       } else if (summary_) {
         walk(init);
       } else {
-        group.reads.clear();
+        group.position = position;
+        group.early.reset();
         group.open = true;
         ++open_count_;
         walk(init);
         --open_count_;
         group.open = false;
-        for (const Read& r : group.reads)
-          if (r.binding->group == &group && r.binding->position >= position) refuse(r);
+        if (group.early) refuse(*group.early);
       }
       ++position;
     }
     walk(group.body);
   }
 
-  // The reads of a call of f: its summary, made on first need by walking its body once.
-  void follow(const Symbol* name, const Binding& f) {
+  // What a call of f reads: its summary, made on first need by walking its body once.
+  void follow(Binding& f) {
     // Checking, no group is open unless a value init is being walked; then only its reads matter.
     if (!summary_ && open_count_ == 0) return;
-    Summary& s = summaries_[name];
+    Summary& s = f.summary;
     if (s.following) return;
-    if (!s.done) summarise(f, s);
-    for (const Read& r : s.reads) record(r);
+    if (!s.done) summarise(f);
+    // Recording adds to the summary being made, never to the finished ones.
+    for (std::size_t i = s.first; i < s.first + s.count; ++i) record(entries_[i]);
   }
 
-  void summarise(const Binding& f, Summary& s) {
-    Summary* outer = summary_;
-    auto outer_seen = std::move(summary_seen_);
-    summary_seen_.clear();
-    summary_ = &s;
+  // Summaries are made nested, each on top of the one whose walk met the call: the entries and the
+  // groups' marks it adds are taken off again when it is done.
+  [[gnu::noinline]] void summarise(Binding& f) {
+    Summary& s = f.summary;
+    const Binding* outer = summary_;
+    const std::size_t making_from = making_.size();
+    const std::size_t marks_from = marks_.size();
+    summary_ = &f;
     s.following = true;
     walk(body_of(f.init));
     s.following = false;
     s.done = true;
     summary_ = outer;
-    summary_seen_ = std::move(outer_seen);
+    for (std::size_t i = marks_.size(); i-- > marks_from;) {
+      marks_[i].group->entry_of = marks_[i].entry_of;
+      marks_[i].group->entry_at = marks_[i].entry_at;
+    }
+    marks_.resize(marks_from);
+    s.first = entries_.size();
     // A group inside the function gets new slots at each call: its names are not the caller's.
-    std::erase_if(s.reads, [&](const Read& r) { return r.binding->owner == f.init; });
+    for (std::size_t i = making_from; i < making_.size(); ++i)
+      if (making_[i].binding->owner != f.init) entries_.push_back(making_[i]);
+    s.count = entries_.size() - s.first;
+    making_.resize(making_from);
   }
 
   [[noreturn]] static void refuse(const Read& r) {
@@ -237,24 +299,22 @@ class OrderChecker {
     error1(r.set ? "value set before its definition" : "value read before its definition", name);
   }
 
-  struct ReadKey {
-    const Symbol* name;
-    bool set;
-    bool operator==(const ReadKey&) const = default;
-  };
-  struct ReadKeyHash {
-    std::size_t operator()(const ReadKey& k) const {
-      return std::hash<const Symbol*>()(k.name) * 2 + (k.set ? 1 : 0);
-    }
+  struct Mark {
+    Group* group;
+    const Binding* entry_of;
+    std::size_t entry_at;
   };
 
   std::unordered_map<const Node*, Group> groups_;
-  std::unordered_map<const Symbol*, Binding> bindings_;
-  std::unordered_set<const Symbol*> assigned_;
-  std::unordered_map<const Symbol*, Summary> summaries_;
+  std::deque<Binding> bindings_;
+  std::vector<Binding*> by_index_;
   std::deque<const Node*> pending_;
-  Summary* summary_ = nullptr;
-  std::unordered_set<ReadKey, ReadKeyHash> summary_seen_;
+  // The function whose summary is being made, or none while checking.
+  const Binding* summary_ = nullptr;
+  // The finished summaries' entries; the entries of those being made; the marks they replaced.
+  std::vector<Read> entries_;
+  std::vector<Read> making_;
+  std::vector<Mark> marks_;
   std::int64_t open_count_ = 0;
 };
 

@@ -17,6 +17,10 @@
 #   list-calls N one-line functions, all called in one (list (f0 1) (f1 1) ...)
 #   record     one record literal {a0=0 ... } of N fields and one read
 #   values     N top-level values, each the one before through a call of a function (+ 1)
+#   value-chain N values, then N functions, each adding its value and calling the one before, and one
+#              value init calling the last (each call certainly reads a value, all defined before it)
+#   value-ring N values, then N functions, each adding its value to a call of the next, the last calling
+#              the first, and one value init calling the first (compiled only: it never returns)
 #
 # Usage, from anywhere after a build: bash bench/compile_scaling.sh [path/to/ombrelc] [shape ...]
 # Exits 1 when a compile fails other than by a limit.
@@ -70,6 +74,17 @@ generate() {
       print "(define v0 0)"
       for (i = 1; i < n; i++) printf "(define v%d (next v%d))\n", i, i - 1
       printf "v%d\n", n - 1
+    } else if (shape == "value-chain" || shape == "value-ring") {
+      for (i = 0; i < n; i++) printf "(define v%d %d)\n", i, i
+      if (shape == "value-chain") {
+        print "(define (f0 x) (+ x v0))"
+        for (i = 1; i < n; i++) printf "(define (f%d x) (f%d (+ x v%d)))\n", i, i - 1, i
+        printf "(define r (f%d 0))\n", n - 1
+      } else {
+        for (i = 0; i < n; i++) printf "(define (s%d k) (+ v%d (s%d k)))\n", i, i, (i + 1) % n
+        print "(define r (s0 0))"
+      }
+      print "r"
     } else if (shape == "record") {
       print "(let ((r {"
       for (i = 0; i < n; i++) printf " a%d=%d\n", i, i
@@ -87,17 +102,19 @@ sizes() {
     begin) echo 1000 10000 100000 ;;
     list | list-calls | record) echo 300 1000 3000 ;;
     values) echo 1000 10000 100000 ;;
+    value-chain) echo 200 2000 20000 ;;
+    value-ring) echo 100 1000 10000 ;;
   esac
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
 
 shapes=("$@")
-[ ${#shapes[@]} -gt 0 ] || shapes=(ring chain double lambdas begin list list-calls record values)
+[ ${#shapes[@]} -gt 0 ] || shapes=(ring chain double lambdas begin list list-calls record values value-chain value-ring)
 failed=0
 echo "ombrelc -c, limits ${limit_s} s, ${limit_mb} MB address space, ${file_limit_mb} MB C file;" \
   "ratios to the size below"
-printf '%-10s %7s %9s %6s %9s %6s %12s %6s\n' shape size seconds ratio peak-MB ratio C-bytes ratio
+printf '%-11s %7s %9s %6s %9s %6s %12s %6s\n' shape size seconds ratio peak-MB ratio C-bytes ratio
 for shape in "${shapes[@]}"; do
   if [ -z "$(sizes "$shape")" ]; then
     echo "$shape: no such shape" >&2
@@ -107,7 +124,7 @@ for shape in "${shapes[@]}"; do
   prev_t="" prev_m="" prev_b="" over=""
   for size in $(sizes "$shape"); do
     if [ -n "$over" ]; then
-      printf '%-10s %7s   skipped: a smaller size was over limit\n' "$shape" "$size"
+      printf '%-11s %7s   skipped: a smaller size was over limit\n' "$shape" "$size"
       continue
     fi
     prog="$shape-$size"
@@ -122,7 +139,7 @@ for shape in "${shapes[@]}"; do
       if [ -n "$prev_t" ]; then
         r_t=$(ratio "$t" "$prev_t") r_m=$(ratio "$kb" "$prev_m") r_b=$(ratio "$bytes" "$prev_b")
       fi
-      printf '%-10s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b" |
+      printf '%-11s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b" |
         sed 's/ *$//'
       prev_t=$t prev_m=$kb prev_b=$bytes
     else
@@ -133,10 +150,10 @@ for shape in "${shapes[@]}"; do
       elif [ "$status" = 153 ]; then why="C file over ${file_limit_mb} MB"
       fi
       if [ -n "$why" ]; then
-        printf '%-10s %7s   over limit: %s (after %.1f s, peak %s MB)\n' "$shape" "$size" "$why" "$t" $((kb / 1024))
+        printf '%-11s %7s   over limit: %s (after %.1f s, peak %s MB)\n' "$shape" "$size" "$why" "$t" $((kb / 1024))
         over=1
       else
-        printf '%-10s %7s   FAILED: exit %s; the log ends:\n' "$shape" "$size" "$status"
+        printf '%-11s %7s   FAILED: exit %s; the log ends:\n' "$shape" "$size" "$status"
         tail -3 "$prog.log" | sed 's/^/    /'
         failed=1
         over=1

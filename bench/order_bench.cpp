@@ -19,7 +19,7 @@ const char* const kArithmetic =
     "(defmacro - (_ a b) -> (%%cexp (int int -> int) \"%0 - %1\" a b))\n"
     "(defmacro = (_ a b) -> (%%cexp (int int -> bool) \"%0 == %1\" a b))\n";
 
-enum Shape { kChain, kBegin, kValues, kLambdas, kList };
+enum Shape { kChain, kBegin, kValues, kLambdas, kList, kValueChain, kValueRing };
 
 std::string program(Shape shape, int n) {
   std::string s = kArithmetic;
@@ -51,6 +51,21 @@ std::string program(Shape shape, int n) {
       s += "(list";
       for (int i = 0; i < n; ++i) s += " " + num(i);
       s += ")\n";
+      break;
+    case kValueChain:
+    case kValueRing:
+      for (int i = 0; i < n; ++i) s += "(define v" + num(i) + " " + num(i) + ")\n";
+      if (shape == kValueChain) {
+        s += "(define (f0 x) (+ x v0))\n";
+        for (int i = 1; i < n; ++i)
+          s += "(define (f" + num(i) + " x) (f" + num(i - 1) + " (+ x v" + num(i) + ")))\n";
+        s += "(define r (f" + num(n - 1) + " 0))\n";
+      } else {
+        for (int i = 0; i < n; ++i)
+          s += "(define (s" + num(i) + " k) (+ v" + num(i) + " (s" + num((i + 1) % n) + " k)))\n";
+        s += "(define r (s0 0))\n";
+      }
+      s += "r\n";
       break;
   }
   return s;
@@ -84,6 +99,8 @@ BENCHMARK(BM_Order)
     ->ArgsProduct({{kBegin, kValues}, {10000, 100000}, {0, 1}})
     ->ArgsProduct({{kLambdas}, {1000, 10000}, {0, 1}})
     ->ArgsProduct({{kList}, {1000, 3000}, {0, 1}})
+    ->ArgsProduct({{kValueChain}, {2000, 20000}, {0, 1}})
+    ->ArgsProduct({{kValueRing}, {1000, 10000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -38,6 +38,24 @@ TEST(DefinitionOrder, CertainReadsAreRefused) {
       {"(fix (f g a b) ((function f () (g)) (function g () (begin 1 b)) (f) 41) a)", read_early("b")},
       // A group defined inside a function the init calls, its value reading a later outer value.
       {"(fix (h a b) ((function h () (fix (y) (b) y)) (h) 1) a)", read_early("b")},
+      // A summary keeps the latest name of each group, met deep in a chain or a ring or before the call.
+      {"(fix (f1 f2 f3 c a b) ((function f1 () (begin c (f2))) (function f2 () (f3)) (function f3 () b) 1 (f1) 2) a)",
+       read_early("b")},
+      {"(fix (f1 f2 f3 c a b) ((function f1 () (begin b (f2))) (function f2 () (f3)) (function f3 () c) 1 (f1) 2) a)",
+       read_early("b")},
+      {"(fix (r1 r2 r3 c a b) ((function r1 () (begin c (r2))) (function r2 () (begin (r3) c))"
+       " (function r3 () (begin (r1) b)) 1 (r1) 2) a)",
+       read_early("b")},
+      // Where a summary holds several early names, the latest is named.
+      {"(fix (f g a b c) ((function f () (begin b (g))) (function g () c) (f) 1 2) a)", read_early("c")},
+      // One summary touching two groups keeps a name of each: the outer one early, then the inner one.
+      {"(fix (a b) ((fix (g z y) ((function g () (begin z b)) 1 (g)) y) 2) a)", read_early("b")},
+      {"(fix (b a) (2 (fix (g y z) ((function g () (begin b z)) (g) 1) y)) a)", read_early("z")},
+      // A set and a read of one name: the first met.
+      {"(fix (f a b) ((function f () (begin (set! b 1) b)) (f) 2) a)", set_early("b")},
+      {"(fix (f a b) ((function f () (begin b (set! b 1))) (f) 2) a)", read_early("b")},
+      // Leaving out the function's own group keeps the outer group's name.
+      {"(fix (h a b) ((function h () (fix (y z) ((h) 1) (begin b y))) (h) 1) a)", read_early("b")},
       // letrec runs its inits as written: a function defined after the value is not set yet.
       {"(letrec ((a (f 1)) (f (function f (x) x))) a)", read_early("f")},
       // Record and vector stores read the name.
@@ -55,8 +73,10 @@ TEST(DefinitionOrder, CertainReadsAreRefused) {
       // A local group: its value inits and its body run with the init.
       {"(fix (a b) ((fix (y) (b) y) 3) a)", read_early("b")},
       {"(fix (a b) ((fix (y) (1) b) 3) a)", read_early("b")},
-      // Inside a function body, checked on its own.
+      // Inside a function body, checked on its own: made only, bound by a group, or in a lambda in that.
       {"(function g () (fix (x y) (y 2) x))", read_early("y")},
+      {"(fix (g a) ((function g () (fix (x y) (y 2) x)) 1) a)", read_early("y")},
+      {"(fix (g a) ((function g () (function lambda () (fix (x y) (y 2) x))) 1) a)", read_early("y")},
       // In an arm that does not count for the outer group, an inner group is still checked.
       {"(fix (a) ((if c (fix (x y) (y 2) x) 0)) a)", read_early("y")},
       // A name spelt with digits after an underscore keeps them.
@@ -86,6 +106,11 @@ TEST(DefinitionOrder, ReadsThatMayNotRunPass) {
       "(fix (f g a b) ((function f () (g)) (function g () (f)) (f) 1) a)",
       // A group inside a function gets new slots at each call: its names are not the caller's.
       "(fix (h a) ((function h () (fix (y) (1) y)) (h)) a)",
+      // Its own group's init calling it again: the summary keeps only the outer, earlier name.
+      "(fix (h c a) ((function h () (fix (y z) ((h) 1) (begin c y))) 1 (h)) a)",
+      // A ring whose names are all earlier.
+      "(fix (r1 r2 r3 c d a) ((function r1 () (begin d (r2))) (function r2 () (r3)) (function r3 () (begin c (r1)))"
+      " 1 2 (r2)) a)",
   };
   for (const char* text : cases) EXPECT_EQ(check(text), "#u\n") << text;
 }
