@@ -70,7 +70,7 @@ class Search {
       auto held = held_by_.find(holder);
       if (held == held_by_.end()) continue;
       SymbolSet* set = *graph_.lookup(holder);
-      const auto [first, end] = span_of_.at(holder);
+      const std::size_t first = span_of_.at(holder).first, end = span_of_.at(holder).second;
       std::unordered_set<const Symbol*> reached{holder};
       std::vector<const Symbol*> pending{holder};
       auto reach = [&] {
