@@ -18,11 +18,14 @@ SymbolSet* symbol_set_maker(List<const Symbol*> symbols) {
 
 namespace {
 
-// The walk of build_dependency_graph. With `spans` on it also notes, for each vertex, the vertices made
-// while its init was walked, and each binding of a fix in an init with the vertex that holds that fix.
+// The walk of build_dependency_graph, with the links of one of the two linked graphs (`Links`) or none.
+enum class Links { none, holders, reads };
+
 class Search {
  public:
-  Search(DependencyGraph& graph, bool spans) : graph_(graph), spans_(spans) {}
+  Search(DependencyGraph& graph, Links links) : graph_(graph), links_(links) {
+    if (links_ == Links::reads) open_.push_back({sym::top, kNoFix, *graph_.lookup(sym::top)});
+  }
 
   void run(Node* node, const Symbol* vertex, SymbolSet* set) {
     DepthGuard guard;
@@ -30,21 +33,30 @@ class Search {
     switch (t->kind) {
       case NodeKind::Varref:
         set->add(t->name);
+        if (links_ == Links::reads) link_read(t->name);
         return;
       case NodeKind::Varset:
         set->add(t->name);
+        if (links_ == Links::reads) link_read(t->name);
         if (node->subs) run(node->subs->head, vertex, set);
         return;
       case NodeKind::Fix: {
+        const std::size_t fix = fixes_++;
+        if (links_ == Links::reads) {
+          for (const Symbol* name : each(t->names)) place(name) = {open_.size(), fix};
+          groups_.push_back(t->names);
+        }
         NodeList sub = node->subs;
         for (const Symbol* name : each(t->names)) {
           SymbolSet* own = symbol_set_maker(nullptr);
           graph_.add(name, own);
           if (!sub) error("list index out of range");
           const std::size_t first = made_;
-          if (spans_) ++made_;
+          if (links_ == Links::holders) ++made_;
+          if (links_ == Links::reads) open_.push_back({name, fix, own});
           run(sub->head, name, own);
-          if (spans_) {
+          if (links_ == Links::reads) open_.pop_back();
+          if (links_ == Links::holders) {
             span_of_[name] = {first, made_};
             ended_.push_back(name);
             if (vertex != sym::top) held_by_[vertex].push_back(name);
@@ -64,48 +76,102 @@ class Search {
   // mention must be typed before it: the holder gets an edge to each binding it does not reach yet.
   // Holders come in the order their inits ended, inner ones first, so a holder's search sees the edges
   // given inside its init. A path from the holder into its own span enters only through the holder,
-  // since the names bound there are seen nowhere else: the search stays inside the span.
+  // since the names bound there are seen nowhere else: the search stays inside the span. The holder's
+  // own code names no vertex of its span but its bindings, so a lone binding needs no search, and a
+  // search ends once every binding is reached.
   void link_held_bindings() {
     for (const Symbol* holder : ended_) {
       auto held = held_by_.find(holder);
       if (held == held_by_.end()) continue;
+      const std::vector<const Symbol*>& bindings = held->second;
       SymbolSet* set = *graph_.lookup(holder);
+      if (bindings.size() == 1) {
+        set->add(bindings.front());
+        continue;
+      }
+      std::unordered_set<const Symbol*> wanted(bindings.begin(), bindings.end());
+      std::size_t left = wanted.size();
       const std::size_t first = span_of_.at(holder).first, end = span_of_.at(holder).second;
       std::unordered_set<const Symbol*> reached{holder};
       std::vector<const Symbol*> pending{holder};
       auto reach = [&] {
-        while (!pending.empty()) {
+        while (!pending.empty() && left > 0) {
           const Symbol* x = pending.back();
           pending.pop_back();
           (*graph_.lookup(x))->iterate([&](const Symbol* y) {
             auto where = span_of_.find(y);
             if (where == span_of_.end() || where->second.first <= first || where->second.first >= end) return;
-            if (reached.insert(y).second) pending.push_back(y);
+            if (!reached.insert(y).second) return;
+            pending.push_back(y);
+            if (wanted.count(y)) --left;
           });
         }
+        pending.clear();
       };
       reach();
-      for (const Symbol* name : held->second) {
+      for (const Symbol* name : bindings) {
+        if (left == 0) break;
         if (reached.count(name)) continue;
         set->add(name);
         reached.insert(name);
+        --left;
         pending.push_back(name);
         reach();
       }
     }
   }
 
+  // The names of every fix, in the order the walk met them (with Links::reads).
+  const std::vector<List<const Symbol*>>& groups() const { return groups_; }
+
  private:
+  static constexpr std::size_t kNoFix = SIZE_MAX;
+
+  // Where a fix-bound name sits: the depth its group's inits are walked at, and which fix binds it.
+  struct Place {
+    std::size_t depth = 0;
+    std::size_t fix = kNoFix;
+  };
+  // A vertex whose init is being walked, outermost (`top`) first.
+  struct Open {
+    const Symbol* name;
+    std::size_t fix;
+    SymbolSet* set;
+  };
+
+  Place& place(const Symbol* name) {
+    const auto index = static_cast<std::size_t>(name->index);
+    if (index >= places_.size()) places_.resize(std::max(index + 1, places_.size() * 2));
+    return places_[index];
+  }
+
+  // The open vertex at the name's depth is the sibling whose init holds this read, when it is of the
+  // name's fix; a read deeper than that sibling's own code is in a nested init, which the plain graph
+  // leaves out. The holders around the read are bound while it is typed, and so is a fix read from its
+  // body: those add nothing.
+  void link_read(const Symbol* name) {
+    const auto index = static_cast<std::size_t>(name->index);
+    if (index >= places_.size()) return;
+    const Place& p = places_[index];
+    if (p.fix == kNoFix || p.depth + 1 >= open_.size()) return;
+    const Open& sibling = open_[p.depth];
+    if (sibling.fix == p.fix && sibling.name != name) sibling.set->add(name);
+  }
+
   DependencyGraph& graph_;
-  const bool spans_;
-  // Vertices are counted as they are made; a vertex's span is the range of those made from it to the end
-  // of its init, itself first.
+  const Links links_;
+  std::size_t fixes_ = 0;
+  // Links::holders. Vertices are counted as they are made; a vertex's span is the range of those made
+  // from it to the end of its init, itself first. Vertices in the order their inits ended, and the fix
+  // bindings each one's own code holds; only looked up, so the maps' order never shows.
   std::size_t made_ = 0;
   std::unordered_map<const Symbol*, std::pair<std::size_t, std::size_t>> span_of_;
-  // Vertices in the order their inits ended, and the fix bindings each one's own code holds; only looked
-  // up, so the maps' order never shows.
   std::vector<const Symbol*> ended_;
   std::unordered_map<const Symbol*, std::vector<const Symbol*>> held_by_;
+  // Links::reads.
+  std::vector<Place> places_;
+  std::vector<Open> open_;
+  std::vector<List<const Symbol*>> groups_;
 };
 
 // Reports nothing: a malformed tree is the inliner's to report, in its own order.
@@ -204,16 +270,55 @@ class BindingOrder {
 
 DependencyGraph* build_dependency_graph(Node* root, Context& context) {
   DependencyGraph* graph = new_graph();
-  Search(*graph, false).run(root, sym::top, *graph->lookup(sym::top));
+  Search(*graph, Links::none).run(root, sym::top, *graph->lookup(sym::top));
   context.dependency_graph = graph;
   return graph;
 }
 
 DependencyGraph* build_linked_graph(Node* root, Context& context) {
   DependencyGraph* graph = new_graph();
-  Search search(*graph, true);
+  Search search(*graph, Links::holders);
   search.run(root, sym::top, *graph->lookup(sym::top));
   search.link_held_bindings();
+  context.dependency_graph = graph;
+  return graph;
+}
+
+namespace {
+
+DependencyGraph* read_linked_graph(Node* root, std::vector<List<const Symbol*>>* groups) {
+  DependencyGraph* graph = new_graph();
+  Search search(*graph, Links::reads);
+  search.run(root, sym::top, *graph->lookup(sym::top));
+  if (groups) *groups = search.groups();
+  return graph;
+}
+
+// How many groups the components cut a fix's names into, for every fix.
+std::vector<std::size_t> group_counts(ComponentList components, const std::vector<List<const Symbol*>>& fixes) {
+  std::unordered_map<const Symbol*, std::size_t> component_of;
+  std::size_t c = 0;
+  for (List<const Symbol*> component : each(components)) {
+    for (const Symbol* name : each(component)) component_of.emplace(name, c);
+    ++c;
+  }
+  std::vector<std::size_t> counts;
+  std::unordered_set<std::size_t> seen;
+  for (List<const Symbol*> names : fixes) {
+    seen.clear();
+    for (const Symbol* name : each(names)) {
+      auto where = component_of.find(name);
+      seen.insert(where == component_of.end() ? SIZE_MAX : where->second);
+    }
+    counts.push_back(seen.size());
+  }
+  return counts;
+}
+
+}  // namespace
+
+DependencyGraph* build_read_linked_graph(Node* root, Context& context) {
+  DependencyGraph* graph = read_linked_graph(root, nullptr);
   context.dependency_graph = graph;
   return graph;
 }
@@ -221,7 +326,17 @@ DependencyGraph* build_linked_graph(Node* root, Context& context) {
 DependencyGraph* build_typing_graph(Node* root, Context& context) {
   DependencyGraph* graph = build_dependency_graph(root, context);
   if (BindingOrder(*graph, strongly_connected_components(graph)).in_time(root)) return graph;
-  return build_linked_graph(root, context);
+  // The holders' links reach everything the reads' links do, and more: where that more joins two
+  // names of one fix in a component, they would be typed as one group, monomorphic in each other.
+  std::vector<List<const Symbol*>> fixes;
+  DependencyGraph* reads = read_linked_graph(root, &fixes);
+  const ComponentList needed = strongly_connected_components(reads);
+  DependencyGraph* holders = build_linked_graph(root, context);
+  const ComponentList linked = strongly_connected_components(holders);
+  if (BindingOrder(*holders, linked).in_time(root) && group_counts(linked, fixes) == group_counts(needed, fixes))
+    return holders;
+  context.dependency_graph = reads;
+  return reads;
 }
 
 DependencyGraph* transpose_graph(const DependencyGraph* graph) {

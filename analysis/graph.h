@@ -25,9 +25,14 @@ DependencyGraph* build_dependency_graph(Node* root, Context& context);
 // vertex reaches it already.
 DependencyGraph* build_linked_graph(Node* root, Context& context);
 
+// build_dependency_graph's with each fix-bound name also a successor of every sibling whose init reads or
+// sets it, however deep inside that init: what typing the sibling needs bound, and no more. Built in one walk.
+DependencyGraph* build_read_linked_graph(Node* root, Context& context);
+
 // The graph the components are taken from: build_dependency_graph's when typing in its components' order
-// finds every fix-bound name bound in time, else the linked graph. The rounds keep the plain graph, so
-// that trimming still drops the bindings nothing reads.
+// finds every fix-bound name bound in time; else the linked graph, when its order does and its components
+// cut every fix into as many groups as the read-linked graph's do; else the read-linked graph. The rounds
+// keep the plain graph, so that trimming still drops the bindings nothing reads.
 DependencyGraph* build_typing_graph(Node* root, Context& context);
 
 // Every fix-bound name to the names called in its init (a call's operator is a varref of the name), and

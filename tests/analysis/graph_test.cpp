@@ -84,7 +84,51 @@ TEST(DependencyGraph, TheLinkedGraphLeadsToTheBindingsOfFixesInInits) {
   }
 }
 
-// The components keep the plain graph wherever its order binds every name in time.
+// Typing an init types every fix inside it, so in the read-linked graph a name read or set anywhere
+// inside a sibling's init is also that sibling's successor; a name bound while the read is typed adds
+// nothing.
+TEST(DependencyGraph, TheReadLinkedGraphLeadsFromASiblingToWhatItsInitsFixesRead) {
+  struct Case {
+    const char* text;
+    const char* plain;
+    const char* linked;  // nullptr: the same as the plain graph
+  };
+  const Case cases[] = {
+      // Read by nothing, at any depth, or set: the sibling holding the whole init leads to it.
+      {"(letrec ((g 1) (v (letrec ((k g)) 5))) v)", "top:(v) g:() v:() k:(g)", "top:(v) g:() v:(g) k:(g)"},
+      {"(letrec ((g 1) (v (letrec ((u (letrec ((w g)) 1))) 2))) v)", "top:(v) g:() v:() u:() w:(g)",
+       "top:(v) g:() v:(g) u:() w:(g)"},
+      {"(letrec ((g 1) (v (letrec ((k (set! g 2))) 5))) v)", "top:(v) g:() v:() k:(g)", "top:(v) g:() v:(g) k:(g)"},
+      {"(letrec ((g 1) (v (function v () (letrec ((w (function w () g))) 1)))) v)", "top:(v) g:() v:() w:(g)",
+       "top:(v) g:() v:(g) w:(g)"},
+      // A local group's own sibling, read from deeper in one of its inits.
+      {"(letrec ((f (function f () (letrec ((a (letrec ((w b)) 1)) (b 2)) a)))) f)", "top:(f) f:(a) a:() w:(b) b:()",
+       "top:(f) f:(a) a:(b) w:(b) b:()"},
+      // The holders themselves are bound while their inits are typed: a local function that calls the
+      // function around it, and a local group whose sibling calls it, stay apart from their holder.
+      {"(letrec ((f (function f () (letrec ((w (f))) 1)))) f)", "top:(f) f:() w:(f)", nullptr},
+      {"(letrec ((h (function h (n) (letrec ((k (function k (x) (begin (h 0) x))) (u (k 0))) (k 1))))) h)",
+       "top:(h) h:(k) k:(h x) u:(k)", nullptr},
+      // A group read from the body of its fix is typed before that body: nothing added.
+      {"(letrec ((g 1)) (letrec ((v (letrec ((w g)) 1))) v))", "top:(v) g:() v:() w:(g)", nullptr},
+      // Names that no fix binds are no vertices to lead to.
+      {"(letrec ((f (function f (a) (letrec ((w (g a))) a)))) f)", "top:(f) f:(a) w:(a g)", nullptr},
+      // Code outside every init is typed after every binding around it: top gains nothing.
+      {"(letrec ((w (g))) (letrec ((u (g))) 5))", "top:() w:(g) u:(g)", nullptr},
+  };
+  for (const auto& c : cases) {
+    NodeRun run;
+    Context context;
+    Node* tree = convert(c.text);
+    EXPECT_EQ(text_of(build_dependency_graph(tree, context)), c.plain) << c.text;
+    const DependencyGraph* linked = build_read_linked_graph(tree, context);
+    EXPECT_EQ(linked, context.dependency_graph);
+    EXPECT_EQ(text_of(linked), c.linked ? c.linked : c.plain) << c.text;
+  }
+}
+
+// The components keep the plain graph wherever its order binds every name in time, and the holders' links
+// wherever they cut each fix as the reads' links do.
 TEST(DependencyGraph, TheTypingGraphIsLinkedOnlyWhereThePlainOrderFails) {
   const std::pair<const char*, const char*> cases[] = {
       // w reads x, which the plain order types after v.
@@ -92,6 +136,10 @@ TEST(DependencyGraph, TheTypingGraphIsLinkedOnlyWhereThePlainOrderFails) {
       // What w reads is no fix binding, or is typed before v anyway.
       {"(letrec ((v (letrec ((w (g 1))) 5))) v)", "top:(v) v:() w:(g)"},
       {"(letrec ((x 1) (v (letrec ((w x)) 5))) (v x))", "top:(x v) x:() v:() w:(x)"},
+      // Where the holders' links would join a local function and a sibling that calls it, the reads'
+      // links: the plain order types h before x, which u reads.
+      {"(letrec ((h (function h (n) (letrec ((k (function k (y) (begin (h 0) y))) (u (begin x (k 0)))) (k 1)))) (x 1)) h)",
+       "top:(h) h:(k x) k:(h y) u:(k x) x:()"},
   };
   for (const auto& [text, expected] : cases) {
     NodeRun run;

@@ -563,6 +563,36 @@ TEST(Run, UnreadLocalDefinitionsCompileAndRun) {
   }
 }
 
+// Where an unread definition elsewhere needs the links, a local function that calls the function around
+// it stays apart from its siblings, so it is still polymorphic: each program types as it does alone.
+TEST(Run, ALocalPolymorphicFunctionTypesWhereverLinksAreNeeded) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  const std::string lib = "(include \"lib/core.scm\")\n";
+  const std::string h = "(define (H n) (define (k x) (if (> n 0) (begin (H 0) x) x)) (define u ";
+  struct Case {
+    std::string program;
+    std::string out;
+  } cases[] = {
+      // The link comes from another definition, or from the function itself.
+      {"(define g 1)\n(define v (letrec ((t (+ g 1))) 5))\n" + h + "(k 0)) (k \"a\"))\n(print v)\n(print (H 1))\n",
+       "5\"a\""},
+      {h + "(+ g (k 0))) (k \"a\"))\n(define g 1)\n(print (H 1))\n", "\"a\""},
+      {"(define (walk l)\n  (define (keep x) (match l with () -> x (_ . tl) -> (begin (walk tl) x)))\n"
+       "  (define flag (keep #t))\n  (define size (+ g (keep 1)))\n  (keep (length l)))\n(define g 10)\n"
+       "(print (walk (list 1 2 3)))\n",
+       "3"},
+  };
+  for (const auto& c : cases) {
+    dir.write("prog.scm", lib + c.program);
+    std::filesystem::remove(dir / "prog");
+    auto r = ombrelc(dir, {"prog.scm"});
+    ASSERT_EQ(r.status, 14) << c.program << r.out;
+    auto run = testing::run_process((dir / "prog").string(), {}, dir.path());
+    EXPECT_EQ(run.out, c.out + "#u\n") << c.program;
+  }
+}
+
 // Trimming still drops a local helper that nothing calls: only the components see unread bindings.
 TEST(Run, AnUnreadLocalHelperIsStillDropped) {
   RunDir dir;
