@@ -21,6 +21,12 @@
 #              value init calling the last (each call certainly reads a value, all defined before it)
 #   value-ring N values, then N functions, each adding its value to a call of the next, the last calling
 #              the first, and one value init calling the first (compiled only: it never returns)
+#   group-chain N functions, each holding a group in a lambda applied on the spot whose init calls the
+#              one before, and one value init calling the last
+#   helper-groups one function holding N groups in sequence, each in a lambda applied on the spot, called
+#              by N functions, each called by one value init
+#   nested-unread N letrec bindings nested in one value init, none read, the innermost init reading a
+#              value defined before that init
 #
 # Usage, from anywhere after a build: bash bench/compile_scaling.sh [path/to/ombrelc] [shape ...]
 # Exits 1 when a compile fails other than by a limit.
@@ -85,6 +91,26 @@ generate() {
         print "(define r (s0 0))"
       }
       print "r"
+    } else if (shape == "group-chain") {
+      print "(define (f0 x) ((lambda () (define a (+ x 1)) a)))"
+      for (i = 1; i < n; i++) printf "(define (f%d x) ((lambda () (define a (f%d (+ x 1))) a)))\n", i, i - 1
+      printf "(define v (f%d 0))\nv\n", n - 1
+    } else if (shape == "helper-groups") {
+      printf "(define (h x)"
+      for (i = 0; i < n; i++) printf "\n ((lambda () (define a (+ x %d)) a))", i
+      print ")"
+      for (i = 0; i < n; i++) printf "(define (g%d x) (h (+ x %d)))\n", i, i
+      for (i = 0; i < n; i++) printf "(define w%d (g%d 0))\n", i, i
+      printf "w%d\n", n - 1
+    } else if (shape == "nested-unread") {
+      # g is defined before v, so the read is in time and the program compiles.
+      print "(define g 1)"
+      printf "(define v"
+      for (i = 1; i <= n; i++) printf "\n (letrec ((t%d", i
+      printf " (+ g 1)"
+      for (i = n; i >= 1; i--) printf "))\n 5)"
+      print ")"
+      print "v"
     } else if (shape == "record") {
       print "(let ((r {"
       for (i = 0; i < n; i++) printf " a%d=%d\n", i, i
@@ -104,17 +130,20 @@ sizes() {
     values) echo 1000 10000 100000 ;;
     value-chain) echo 200 2000 20000 ;;
     value-ring) echo 100 1000 10000 ;;
+    group-chain | helper-groups) echo 100 1000 10000 ;;
+    nested-unread) echo 1000 3000 10000 ;;
   esac
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }'; }
 
 shapes=("$@")
-[ ${#shapes[@]} -gt 0 ] || shapes=(ring chain double lambdas begin list list-calls record values value-chain value-ring)
+[ ${#shapes[@]} -gt 0 ] || shapes=(ring chain double lambdas begin list list-calls record values value-chain value-ring
+  group-chain helper-groups nested-unread)
 failed=0
 echo "ombrelc -c, limits ${limit_s} s, ${limit_mb} MB address space, ${file_limit_mb} MB C file;" \
   "ratios to the size below"
-printf '%-11s %7s %9s %6s %9s %6s %12s %6s\n' shape size seconds ratio peak-MB ratio C-bytes ratio
+printf '%-13s %7s %9s %6s %9s %6s %12s %6s\n' shape size seconds ratio peak-MB ratio C-bytes ratio
 for shape in "${shapes[@]}"; do
   if [ -z "$(sizes "$shape")" ]; then
     echo "$shape: no such shape" >&2
@@ -124,7 +153,7 @@ for shape in "${shapes[@]}"; do
   prev_t="" prev_m="" prev_b="" over=""
   for size in $(sizes "$shape"); do
     if [ -n "$over" ]; then
-      printf '%-11s %7s   skipped: a smaller size was over limit\n' "$shape" "$size"
+      printf '%-13s %7s   skipped: a smaller size was over limit\n' "$shape" "$size"
       continue
     fi
     prog="$shape-$size"
@@ -139,7 +168,7 @@ for shape in "${shapes[@]}"; do
       if [ -n "$prev_t" ]; then
         r_t=$(ratio "$t" "$prev_t") r_m=$(ratio "$kb" "$prev_m") r_b=$(ratio "$bytes" "$prev_b")
       fi
-      printf '%-11s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b" |
+      printf '%-13s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b" |
         sed 's/ *$//'
       prev_t=$t prev_m=$kb prev_b=$bytes
     else
@@ -150,10 +179,10 @@ for shape in "${shapes[@]}"; do
       elif [ "$status" = 153 ]; then why="C file over ${file_limit_mb} MB"
       fi
       if [ -n "$why" ]; then
-        printf '%-11s %7s   over limit: %s (after %.1f s, peak %s MB)\n' "$shape" "$size" "$why" "$t" $((kb / 1024))
+        printf '%-13s %7s   over limit: %s (after %.1f s, peak %s MB)\n' "$shape" "$size" "$why" "$t" $((kb / 1024))
         over=1
       else
-        printf '%-11s %7s   FAILED: exit %s; the log ends:\n' "$shape" "$size" "$status"
+        printf '%-13s %7s   FAILED: exit %s; the log ends:\n' "$shape" "$size" "$status"
         tail -3 "$prog.log" | sed 's/^/    /'
         failed=1
         over=1
