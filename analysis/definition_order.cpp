@@ -34,17 +34,18 @@ struct Summary {
   std::size_t count = 0;
 };
 
-// A name bound by a fix: its group, where its init runs in the group, and the innermost function around it.
+// A name bound by a fix: its group, and where its init runs in the group.
 struct Binding {
   Group* group = nullptr;
   std::int64_t position = 0;
   const Node* init = nullptr;
-  const Node* owner = nullptr;
   // Some value init of the group runs no later than this name's: only then can a read of it be early.
   bool early_readable = false;
   bool assigned = false;
-  // For a function: whether its body holds a group.
+  // For a function: whether its body holds a group, and the numbers of the groups inside it.
   bool body_has_fix = false;
+  std::size_t inner_from = 0;
+  std::size_t inner_to = 0;
   // Made on the first followed call of the name.
   Summary summary;
 };
@@ -56,6 +57,8 @@ struct Read {
 };
 
 struct Group {
+  // Groups are numbered in the order the collection meets them, outer before inner.
+  std::size_t number = 0;
   // The fix taken apart once: its inits in run order, their bindings and its body.
   std::vector<const Node*> inits;
   std::vector<Binding*> bindings;
@@ -87,38 +90,50 @@ class OrderChecker {
   void collect(const Node* tree) {
     struct Item {
       const Node* node;
-      const Node* owner;
       // The innermost group-bound function whose body holds the node.
       Binding* function;
+      // With no node: the start or the end of that function's init, between which its inner groups
+      // are numbered.
+      bool starts;
     };
-    std::vector<Item> todo{{tree, nullptr, nullptr}};
+    std::vector<Item> todo{{tree, nullptr, false}};
     std::vector<const Symbol*> assigned;
     while (!todo.empty()) {
       const Item item = todo.back();
       todo.pop_back();
       const Node* n = item.node;
-      const Node* inner = item.owner;
-      if (n->is(NodeKind::Function)) inner = n;
+      if (!n) {
+        (item.starts ? item.function->inner_from : item.function->inner_to) = groups_.size();
+        continue;
+      }
       if (n->is(NodeKind::Varset)) assigned.push_back(n->t->name);
       if (n->is(NodeKind::Fix)) {
-        const Group& group = add_group(n, item.owner);
+        const Group& group = add_group(n);
         // Only the innermost: a function bound inside another's body makes that body hold a group too.
         if (item.function) item.function->body_has_fix = true;
         std::size_t i = 0;
         for (NodeList s = n->subs; s; s = s->tail, ++i) {
           Binding* b = i < group.bindings.size() ? group.bindings[i] : nullptr;
-          todo.push_back({s->head, inner, b && b->init->is(NodeKind::Function) ? b : item.function});
+          if (b && b->init->is(NodeKind::Function)) {
+            todo.push_back({nullptr, b, false});
+            todo.push_back({s->head, b, false});
+            todo.push_back({nullptr, b, true});
+          } else {
+            todo.push_back({s->head, item.function, false});
+          }
         }
         continue;
       }
-      for (NodeList s = n->subs; s; s = s->tail) todo.push_back({s->head, inner, item.function});
+      for (NodeList s = n->subs; s; s = s->tail) todo.push_back({s->head, item.function, false});
     }
     for (const Symbol* name : assigned)
       if (Binding* b = binding_of(name)) b->assigned = true;
   }
 
-  const Group& add_group(const Node* fix, const Node* owner) {
+  const Group& add_group(const Node* fix) {
+    const std::size_t number = groups_.size();
     Group* group = &groups_[fix];
+    group->number = number;
     NodeList subs = fix->subs;
     for (; subs->tail; subs = subs->tail) group->inits.push_back(subs->head);
     group->body = subs->head;
@@ -131,7 +146,7 @@ class OrderChecker {
       const auto index = static_cast<std::size_t>(names->head->index);
       if (index >= by_index_.size()) by_index_.resize(std::max(index + 1, by_index_.size() * 2), nullptr);
       Binding* b = &bindings_.emplace_back();
-      *b = {group, position++, init, owner, value_seen, false, false, {}};
+      *b = {group, position++, init, value_seen, false, false, 0, 0, {}};
       by_index_[index] = b;
       group->bindings.push_back(b);
       names = names->tail;
@@ -287,9 +302,13 @@ class OrderChecker {
     }
     marks_.resize(marks_from);
     s.first = entries_.size();
-    // A group inside the function gets new slots at each call: its names are not the caller's.
-    for (std::size_t i = making_from; i < making_.size(); ++i)
-      if (making_[i].binding->owner != f.init) entries_.push_back(making_[i]);
+    // A group inside the function's body, at any depth, gets new slots at each call: its names are not
+    // the caller's. A caller that can see them is inside that body too, so its call comes again before
+    // any read of the new slots.
+    for (std::size_t i = making_from; i < making_.size(); ++i) {
+      const std::size_t number = making_[i].binding->group->number;
+      if (number < f.inner_from || number >= f.inner_to) entries_.push_back(making_[i]);
+    }
     s.count = entries_.size() - s.first;
     making_.resize(making_from);
   }

@@ -56,6 +56,8 @@ TEST(DefinitionOrder, CertainReadsAreRefused) {
       {"(fix (f a b) ((function f () (begin b (set! b 1))) (f) 2) a)", read_early("b")},
       // Leaving out the function's own group keeps the outer group's name.
       {"(fix (h a b) ((function h () (fix (y z) ((h) 1) (begin b y))) (h) 1) a)", read_early("b")},
+      // So does leaving out a group in a lambda applied on the spot inside the function.
+      {"(fix (h a b) ((function h () ((function lambda () (fix (y) (b) y)))) (h) 1) a)", read_early("b")},
       // letrec runs its inits as written: a function defined after the value is not set yet.
       {"(letrec ((a (f 1)) (f (function f (x) x))) a)", read_early("f")},
       // Record and vector stores read the name.
@@ -108,6 +110,12 @@ TEST(DefinitionOrder, ReadsThatMayNotRunPass) {
       "(fix (h a) ((function h () (fix (y) (1) y)) (h)) a)",
       // Its own group's init calling it again: the summary keeps only the outer, earlier name.
       "(fix (h c a) ((function h () (fix (y z) ((h) 1) (begin c y))) 1 (h)) a)",
+      // A group anywhere inside the function's body, here in a lambda applied on the spot, is the
+      // function's own: a chain of such functions, and one whose group's init calls it again, which
+      // would call it for ever before reading anything.
+      "(fix (f0 f1 v) ((function f0 (x) ((function lambda () (fix (a) (x) a))))"
+      " (function f1 (x) ((function lambda () (fix (b) ((f0 x)) b)))) (f1 0)) v)",
+      "(fix (h a) ((function h () ((function lambda () (fix (y z) ((h) 1) (begin z y))))) (h)) a)",
       // A ring whose names are all earlier.
       "(fix (r1 r2 r3 c d a) ((function r1 () (begin d (r2))) (function r2 () (r3)) (function r3 () (begin c (r1)))"
       " 1 2 (r2)) a)",
