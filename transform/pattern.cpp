@@ -6,6 +6,7 @@
 #include "core/fatal.h"
 #include "core/lists.h"
 #include "core/run.h"
+#include "front/sexp_print.h"
 
 namespace ombrel {
 
@@ -125,6 +126,35 @@ const Pattern* kind(const Sexp* s) {
     tail = pattern_constructor(sym::list, sym::cons, cons(*it, cons(tail, PatternList{nullptr})));
   }
   return tail;
+}
+
+SexpList items_after_last_rule(SexpList items) {
+  // split_rules' split: a "->" with an item after it ends a rule.
+  SexpList rest = items;
+  for (SexpList l = items; l; l = l->tail) {
+    if (l->head->is_symbol(sym::to) && l->tail) {
+      l = l->tail;
+      rest = l->tail;
+    }
+  }
+  return rest;
+}
+
+void refuse_items_after_last_rule(std::string_view form, SexpList items) {
+  SexpList rest = items_after_last_rule(items);
+  if (!rest) return;
+  constexpr std::size_t kTextChars = 4000;
+  std::string text;
+  for (const Sexp* item : each(rest)) {
+    if (!text.empty()) text += ' ';
+    text += repr_up_to(item, kTextChars);
+    if (text.size() > kTextChars) {
+      text.resize(kTextChars);
+      text += "...";
+      break;
+    }
+  }
+  error1(std::string(form) + ": items after the last rule:", text);
 }
 
 RuleList parse_rules(const SexpExpander& expander, SexpList items) {

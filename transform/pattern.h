@@ -79,6 +79,13 @@ void split_rules(SexpList items, OnPattern&& on_pattern, OnBody&& on_body) {
   }
 }
 
+// The items after the last rule's body, as written: those split_rules passes to on_pattern last.
+SexpList items_after_last_rule(SexpList items);
+// A match or a clause definition whose items end with some that no "->" and body follow would drop them
+// silently: the form is refused, the report showing them as written ("match: items after the last
+// rule:", for `form` "match").
+void refuse_items_after_last_rule(std::string_view form, SexpList items);
+
 // Each body goes through the expander as soon as its "->" is reached. Patterns not followed by "->" and
 // a body are dropped.
 RuleList parse_rules(const SexpExpander& expander, SexpList items);

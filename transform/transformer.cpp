@@ -249,6 +249,7 @@ const Sexp* Transformer::find_definitions(SexpList forms) {
       const Symbol* name = first->sym;
       SexpList rest = ops->tail;
       if (member_p<const Sexp*>(S(sym::to), rest, sexp_eq)) {
+        refuse_items_after_last_rule("define", rest);
         auto compiled = compile_pattern(context_, [this](const Sexp* s) { return expand(s); }, nullptr, rest);
         ListBuilder<const Sexp*> vars;
         for (const Symbol* v : each(compiled.first)) vars.push(S(v));
@@ -447,6 +448,7 @@ const Sexp* Transformer::expand_match(SexpList operands) {
     if (l->head->is_symbol(sym::with)) break;
     subjects.push_back(l->head);
   }
+  refuse_items_after_last_rule("match", l->tail);
   const std::vector<bool> captured = captured_subjects(subjects, l->tail);
   List<const Symbol*> vars = nullptr;
   SexpList bindings = nullptr;

@@ -427,6 +427,42 @@ TEST(Run, MatchFormsCompileAndTheirReportsEndTheRun) {
   }
 }
 
+// Items that no "->" and body follow at the end of a match or a clause definition are refused, shown as
+// written: an expression after the last body, a pattern and "->" with nothing after, patterns alone.
+TEST(Run, ItemsAfterTheLastRuleAreRefused) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  const std::string lib = "(include \"lib/core.scm\")\n";
+  struct Case {
+    const char* items;
+    const char* left;
+  } cases[] = {
+      {"x -> (print x) (+ x 100)", "\"(+ x 100)\""},
+      {"0 -> 1 (h . t) -> (print h) (+ 1 (g t))", "\"(+ 1 (g t))\""},
+      {"0 -> 1 x ->", "\"x ->\""},
+      {"0 -> 1 x y", "\"x y\""},
+      {"0 -> 1 \"a\" #\\b {a=x}", "\"\\\"a\\\" #\\b {a=x}\""},
+      // Without any "->", only a match: a definition so written is no clause definition.
+      {"x y", "\"x y\""},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> programs{"(define (g n) (match n with " + std::string(c.items) + "))\n(print (g (list 1)))\n"};
+    if (std::string_view(c.items).find("->") != std::string_view::npos)
+      programs.push_back("(define g " + std::string(c.items) + ")\n(print (g (list 1)))\n");
+    for (const std::string& program : programs) {
+      dir.write("prog.scm", lib + program);
+      auto r = ombrelc(dir, {"prog.scm", "-c"});
+      const std::string form = program.starts_with("(define (g") ? "match" : "define";
+      EXPECT_TRUE(r.out.ends_with(fatal_text(form + ": items after the last rule:", c.left))) << program << r.out;
+      EXPECT_EQ(r.status, 1) << program;
+    }
+  }
+  // Items between two rules are still the next rule's patterns.
+  dir.write("prog.scm", lib + "(define (g n) (match n with 0 -> 1 5 x -> 2))\n(print (g 1))\n");
+  auto r = ombrelc(dir, {"prog.scm", "-c"});
+  EXPECT_TRUE(r.out.ends_with(fatal_text("too many patterns in rule", "2"))) << r.out;
+}
+
 // Matches that leave a value uncovered end the run as before; a match nested in a rule body, and the
 // program's own vcase there, keep their reports inside a match that covers every value.
 TEST(Run, UncoveredMatchesKeepTheirReports) {
