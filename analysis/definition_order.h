@@ -6,8 +6,9 @@
 // let and primitive application (not the fallback of a %fatbar), the value of a set!, the test of an if,
 // the subject of a case, a local group's value inits and body, and the body of a function applied on the
 // spot or called by a group-bound name that no set! assigns (followed transitively; a call met again while
-// its callee is being followed adds nothing). Arms, fallbacks and the bodies of functions that are only
-// made are checked on their own, for their own groups.
+// its callee is being followed adds nothing). A group inside a called function's body, at any depth, has
+// new slots at each call, so what the call reads of it does not count for the caller. Arms, fallbacks and
+// the bodies of functions that are only made are checked on their own, for their own groups.
 #pragma once
 #include "nodes/node.h"
 
