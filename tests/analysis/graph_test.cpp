@@ -43,15 +43,30 @@ TEST(DependencyGraph, VerticesAndTheirSets) {
   }
 }
 
+struct LinkCase {
+  const char* text;
+  const char* plain;
+  const char* linked;  // nullptr: the same as the plain graph
+};
+
+// Each text's plain graph, and its linked graph from `build`, which the context keeps.
+template <std::size_t N>
+void expect_linked(const LinkCase (&cases)[N], DependencyGraph* (*build)(Node*, Context&)) {
+  for (const auto& c : cases) {
+    NodeRun run;
+    Context context;
+    Node* tree = convert(c.text);
+    EXPECT_EQ(text_of(build_dependency_graph(tree, context)), c.plain) << c.text;
+    const DependencyGraph* linked = build(tree, context);
+    EXPECT_EQ(linked, context.dependency_graph);
+    EXPECT_EQ(text_of(linked), c.linked ? c.linked : c.plain) << c.text;
+  }
+}
+
 // Typing an init types every fix inside it, so in the linked graph the vertex holding a fix also leads
 // to each of its bindings, unless it reaches that binding already.
 TEST(DependencyGraph, TheLinkedGraphLeadsToTheBindingsOfFixesInInits) {
-  struct Case {
-    const char* text;
-    const char* plain;
-    const char* linked;  // nullptr: the same as the plain graph
-  };
-  const Case cases[] = {
+  const LinkCase cases[] = {
       // Read by nothing: a call, a global.
       {"(letrec ((f (function f (a) (letrec ((w (g a))) a)))) f)", "top:(f) f:(a) w:(a g)", "top:(f) f:(a w) w:(a g)"},
       {"(letrec ((g 1) (v (letrec ((k g)) 5))) v)", "top:(v) g:() v:() k:(g)", "top:(v) g:() v:(k) k:(g)"},
@@ -73,27 +88,14 @@ TEST(DependencyGraph, TheLinkedGraphLeadsToTheBindingsOfFixesInInits) {
       // Code outside every init is typed after every binding around it: top gains nothing.
       {"(letrec ((w (g))) (letrec ((u (g))) 5))", "top:() w:(g) u:(g)", nullptr},
   };
-  for (const auto& c : cases) {
-    NodeRun run;
-    Context context;
-    Node* tree = convert(c.text);
-    EXPECT_EQ(text_of(build_dependency_graph(tree, context)), c.plain) << c.text;
-    const DependencyGraph* linked = build_linked_graph(tree, context);
-    EXPECT_EQ(linked, context.dependency_graph);
-    EXPECT_EQ(text_of(linked), c.linked ? c.linked : c.plain) << c.text;
-  }
+  expect_linked(cases, build_linked_graph);
 }
 
 // Typing an init types every fix inside it, so in the read-linked graph a name read or set anywhere
 // inside a sibling's init is also that sibling's successor; a name bound while the read is typed adds
 // nothing.
 TEST(DependencyGraph, TheReadLinkedGraphLeadsFromASiblingToWhatItsInitsFixesRead) {
-  struct Case {
-    const char* text;
-    const char* plain;
-    const char* linked;  // nullptr: the same as the plain graph
-  };
-  const Case cases[] = {
+  const LinkCase cases[] = {
       // Read by nothing, at any depth, or set: the sibling holding the whole init leads to it.
       {"(letrec ((g 1) (v (letrec ((k g)) 5))) v)", "top:(v) g:() v:() k:(g)", "top:(v) g:() v:(g) k:(g)"},
       {"(letrec ((g 1) (v (letrec ((u (letrec ((w g)) 1))) 2))) v)", "top:(v) g:() v:() u:() w:(g)",
@@ -116,15 +118,7 @@ TEST(DependencyGraph, TheReadLinkedGraphLeadsFromASiblingToWhatItsInitsFixesRead
       // Code outside every init is typed after every binding around it: top gains nothing.
       {"(letrec ((w (g))) (letrec ((u (g))) 5))", "top:() w:(g) u:(g)", nullptr},
   };
-  for (const auto& c : cases) {
-    NodeRun run;
-    Context context;
-    Node* tree = convert(c.text);
-    EXPECT_EQ(text_of(build_dependency_graph(tree, context)), c.plain) << c.text;
-    const DependencyGraph* linked = build_read_linked_graph(tree, context);
-    EXPECT_EQ(linked, context.dependency_graph);
-    EXPECT_EQ(text_of(linked), c.linked ? c.linked : c.plain) << c.text;
-  }
+  expect_linked(cases, build_read_linked_graph);
 }
 
 // The components keep the plain graph wherever its order binds every name in time, and the holders' links

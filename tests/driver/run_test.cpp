@@ -561,17 +561,30 @@ TEST(Run, ValuesReadBeforeTheirDefinitionAreRefused) {
   }
 }
 
+struct PrintingProgram {
+  std::string program;
+  std::string out;
+};
+
+// Each program, after the library's include, compiles and prints `out`, then its result #u.
+void expect_library_programs_print(const std::vector<PrintingProgram>& cases) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  for (const auto& c : cases) {
+    dir.write("prog.scm", "(include \"lib/core.scm\")\n" + c.program);
+    std::filesystem::remove(dir / "prog");
+    auto r = ombrelc(dir, {"prog.scm"});
+    ASSERT_EQ(r.status, 14) << c.program << r.out;
+    auto run = testing::run_process((dir / "prog").string(), {}, dir.path());
+    EXPECT_EQ(run.out, c.out + "#u\n") << c.program;
+  }
+}
+
 // A body's definition that nothing reads is still typed with the init around it, so what its init uses
 // is typed first: each program compiles and prints as it does with the definition read.
 TEST(Run, UnreadLocalDefinitionsCompileAndRun) {
-  RunDir dir;
-  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
-  const std::string lib = "(include \"lib/core.scm\")\n";
   const std::string h = "(define (h l) (if (= l 0) 0 (h (- l 1))))\n";
-  struct Case {
-    std::string program;
-    std::string out;
-  } cases[] = {
+  expect_library_programs_print({
       {"(define (F a) (define n (length a)) (define total (fold + 0 a)) total)\n(define g3 (F (list 1 2)))\n"
        "(print g3)\n",
        "3"},
@@ -588,28 +601,14 @@ TEST(Run, UnreadLocalDefinitionsCompileAndRun) {
       // The unread init runs, once per call.
       {"(define g 1)\n(define (F a) (define w (print (+ a g))) (* a 10))\n(define g3 (map F (list 1 2)))\n(print g3)\n",
        "23(10 20)"},
-  };
-  for (const auto& c : cases) {
-    dir.write("prog.scm", lib + c.program);
-    std::filesystem::remove(dir / "prog");
-    auto r = ombrelc(dir, {"prog.scm"});
-    ASSERT_EQ(r.status, 14) << c.program << r.out;
-    auto run = testing::run_process((dir / "prog").string(), {}, dir.path());
-    EXPECT_EQ(run.out, c.out + "#u\n") << c.program;
-  }
+  });
 }
 
 // Where an unread definition elsewhere needs the links, a local function that calls the function around
 // it stays apart from its siblings, so it is still polymorphic: each program types as it does alone.
 TEST(Run, ALocalPolymorphicFunctionTypesWhereverLinksAreNeeded) {
-  RunDir dir;
-  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
-  const std::string lib = "(include \"lib/core.scm\")\n";
   const std::string h = "(define (H n) (define (k x) (if (> n 0) (begin (H 0) x) x)) (define u ";
-  struct Case {
-    std::string program;
-    std::string out;
-  } cases[] = {
+  expect_library_programs_print({
       // The link comes from another definition, or from the function itself.
       {"(define g 1)\n(define v (letrec ((t (+ g 1))) 5))\n" + h + "(k 0)) (k \"a\"))\n(print v)\n(print (H 1))\n",
        "5\"a\""},
@@ -618,15 +617,7 @@ TEST(Run, ALocalPolymorphicFunctionTypesWhereverLinksAreNeeded) {
        "  (define flag (keep #t))\n  (define size (+ g (keep 1)))\n  (keep (length l)))\n(define g 10)\n"
        "(print (walk (list 1 2 3)))\n",
        "3"},
-  };
-  for (const auto& c : cases) {
-    dir.write("prog.scm", lib + c.program);
-    std::filesystem::remove(dir / "prog");
-    auto r = ombrelc(dir, {"prog.scm"});
-    ASSERT_EQ(r.status, 14) << c.program << r.out;
-    auto run = testing::run_process((dir / "prog").string(), {}, dir.path());
-    EXPECT_EQ(run.out, c.out + "#u\n") << c.program;
-  }
+  });
 }
 
 // Trimming still drops a local helper that nothing calls: only the components see unread bindings.
