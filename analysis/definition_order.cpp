@@ -42,8 +42,7 @@ struct Binding {
   // Some value init of the group runs no later than this name's: only then can a read of it be early.
   bool early_readable = false;
   bool assigned = false;
-  // For a function: whether its body holds a group, and the numbers of the groups inside it.
-  bool body_has_fix = false;
+  // For a function: the numbers of the groups inside its body, at any depth.
   std::size_t inner_from = 0;
   std::size_t inner_to = 0;
   // Made on the first followed call of the name.
@@ -88,12 +87,11 @@ class OrderChecker {
  private:
   // Every fix binding and every assigned name, before any read is judged.
   void collect(const Node* tree) {
+    // With no node: the start or the end of a group-bound function's init, between which the groups
+    // inside it are numbered.
     struct Item {
       const Node* node;
-      // The innermost group-bound function whose body holds the node.
       Binding* function;
-      // With no node: the start or the end of that function's init, between which its inner groups
-      // are numbered.
       bool starts;
     };
     std::vector<Item> todo{{tree, nullptr, false}};
@@ -109,22 +107,17 @@ class OrderChecker {
       if (n->is(NodeKind::Varset)) assigned.push_back(n->t->name);
       if (n->is(NodeKind::Fix)) {
         const Group& group = add_group(n);
-        // Only the innermost: a function bound inside another's body makes that body hold a group too.
-        if (item.function) item.function->body_has_fix = true;
         std::size_t i = 0;
         for (NodeList s = n->subs; s; s = s->tail, ++i) {
           Binding* b = i < group.bindings.size() ? group.bindings[i] : nullptr;
-          if (b && b->init->is(NodeKind::Function)) {
-            todo.push_back({nullptr, b, false});
-            todo.push_back({s->head, b, false});
-            todo.push_back({nullptr, b, true});
-          } else {
-            todo.push_back({s->head, item.function, false});
-          }
+          const bool function = b && b->init->is(NodeKind::Function);
+          if (function) todo.push_back({nullptr, b, false});
+          todo.push_back({s->head, nullptr, false});
+          if (function) todo.push_back({nullptr, b, true});
         }
         continue;
       }
-      for (NodeList s = n->subs; s; s = s->tail) todo.push_back({s->head, item.function, false});
+      for (NodeList s = n->subs; s; s = s->tail) todo.push_back({s->head, nullptr, false});
     }
     for (const Symbol* name : assigned)
       if (Binding* b = binding_of(name)) b->assigned = true;
@@ -146,7 +139,7 @@ class OrderChecker {
       const auto index = static_cast<std::size_t>(names->head->index);
       if (index >= by_index_.size()) by_index_.resize(std::max(index + 1, by_index_.size() * 2), nullptr);
       Binding* b = &bindings_.emplace_back();
-      *b = {group, position++, init, value_seen, false, false, 0, 0, {}};
+      *b = {group, position++, init, value_seen, false, 0, 0, {}};
       by_index_[index] = b;
       group->bindings.push_back(b);
       names = names->tail;
@@ -254,7 +247,7 @@ class OrderChecker {
         // Checked as a root, with no group open, a body that holds no group of its own can refuse nothing.
         const auto at = static_cast<std::size_t>(position);
         const Binding* b = at < group.bindings.size() ? group.bindings[at] : nullptr;
-        if (!b || b->body_has_fix) later(body_of(init));
+        if (!b || b->inner_to > b->inner_from) later(body_of(init));
       } else if (summary_) {
         walk(init);
       } else {

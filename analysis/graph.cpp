@@ -41,10 +41,10 @@ class Search {
         if (node->subs) run(node->subs->head, vertex, set);
         return;
       case NodeKind::Fix: {
-        const std::size_t fix = fixes_++;
+        const std::size_t fix = fixes_.size();
         if (links_ == Links::reads) {
           for (const Symbol* name : each(t->names)) place(name) = {open_.size(), fix};
-          groups_.push_back(t->names);
+          fixes_.push_back(t->names);
         }
         NodeList sub = node->subs;
         for (const Symbol* name : each(t->names)) {
@@ -122,7 +122,7 @@ class Search {
   }
 
   // The names of every fix, in the order the walk met them (with Links::reads).
-  const std::vector<List<const Symbol*>>& groups() const { return groups_; }
+  const std::vector<List<const Symbol*>>& fixes() const { return fixes_; }
 
  private:
   static constexpr std::size_t kNoFix = SIZE_MAX;
@@ -160,7 +160,6 @@ class Search {
 
   DependencyGraph& graph_;
   const Links links_;
-  std::size_t fixes_ = 0;
   // Links::holders. Vertices are counted as they are made; a vertex's span is the range of those made
   // from it to the end of its init, itself first. Vertices in the order their inits ended, and the fix
   // bindings each one's own code holds; only looked up, so the maps' order never shows.
@@ -168,10 +167,10 @@ class Search {
   std::unordered_map<const Symbol*, std::pair<std::size_t, std::size_t>> span_of_;
   std::vector<const Symbol*> ended_;
   std::unordered_map<const Symbol*, std::vector<const Symbol*>> held_by_;
-  // Links::reads.
+  // Links::reads. A fix is known by its place in fixes_.
   std::vector<Place> places_;
   std::vector<Open> open_;
-  std::vector<List<const Symbol*>> groups_;
+  std::vector<List<const Symbol*>> fixes_;
 };
 
 // Reports nothing: a malformed tree is the inliner's to report, in its own order.
@@ -204,10 +203,26 @@ DependencyGraph* build_call_graph(Node* root) {
 
 namespace {
 
-DependencyGraph* new_graph() {
+// The graph of one walk with the given links, and the names of every fix when asked for them.
+DependencyGraph* walk_graph(Node* root, Links links, std::vector<List<const Symbol*>>* fixes = nullptr) {
   DependencyGraph* graph = arena().make<DependencyGraph>();
   graph->add(sym::top, symbol_set_maker(nullptr));
+  Search search(*graph, links);
+  search.run(root, sym::top, *graph->lookup(sym::top));
+  if (links == Links::holders) search.link_held_bindings();
+  if (fixes) *fixes = search.fixes();
   return graph;
+}
+
+// Each listed name to the place of its component; a name's first place counts, as for typing.
+std::unordered_map<const Symbol*, std::size_t> component_places(ComponentList components) {
+  std::unordered_map<const Symbol*, std::size_t> place;
+  std::size_t c = 0;
+  for (List<const Symbol*> component : each(components)) {
+    for (const Symbol* name : each(component)) place.emplace(name, c);
+    ++c;
+  }
+  return place;
 }
 
 // Whether typing in the order of the components finds each fix-bound name bound wherever it is read or
@@ -215,14 +230,8 @@ DependencyGraph* new_graph() {
 // unique, so a name once bound stays bound.
 class BindingOrder {
  public:
-  BindingOrder(const DependencyGraph& graph, ComponentList components) : graph_(graph) {
-    std::size_t c = 0;
-    for (List<const Symbol*> component : each(components)) {
-      // A name's first place counts, as for typing.
-      for (const Symbol* name : each(component)) component_of_.emplace(name, c);
-      ++c;
-    }
-  }
+  BindingOrder(const DependencyGraph& graph, ComponentList components)
+      : graph_(graph), component_of_(component_places(components)) {}
 
   bool in_time(const Node* node) {
     DepthGuard guard;
@@ -269,39 +278,22 @@ class BindingOrder {
 }  // namespace
 
 DependencyGraph* build_dependency_graph(Node* root, Context& context) {
-  DependencyGraph* graph = new_graph();
-  Search(*graph, Links::none).run(root, sym::top, *graph->lookup(sym::top));
-  context.dependency_graph = graph;
-  return graph;
+  return context.dependency_graph = walk_graph(root, Links::none);
 }
 
 DependencyGraph* build_linked_graph(Node* root, Context& context) {
-  DependencyGraph* graph = new_graph();
-  Search search(*graph, Links::holders);
-  search.run(root, sym::top, *graph->lookup(sym::top));
-  search.link_held_bindings();
-  context.dependency_graph = graph;
-  return graph;
+  return context.dependency_graph = walk_graph(root, Links::holders);
+}
+
+DependencyGraph* build_read_linked_graph(Node* root, Context& context) {
+  return context.dependency_graph = walk_graph(root, Links::reads);
 }
 
 namespace {
 
-DependencyGraph* read_linked_graph(Node* root, std::vector<List<const Symbol*>>* groups) {
-  DependencyGraph* graph = new_graph();
-  Search search(*graph, Links::reads);
-  search.run(root, sym::top, *graph->lookup(sym::top));
-  if (groups) *groups = search.groups();
-  return graph;
-}
-
 // How many groups the components cut a fix's names into, for every fix.
 std::vector<std::size_t> group_counts(ComponentList components, const std::vector<List<const Symbol*>>& fixes) {
-  std::unordered_map<const Symbol*, std::size_t> component_of;
-  std::size_t c = 0;
-  for (List<const Symbol*> component : each(components)) {
-    for (const Symbol* name : each(component)) component_of.emplace(name, c);
-    ++c;
-  }
+  const auto component_of = component_places(components);
   std::vector<std::size_t> counts;
   std::unordered_set<std::size_t> seen;
   for (List<const Symbol*> names : fixes) {
@@ -317,19 +309,13 @@ std::vector<std::size_t> group_counts(ComponentList components, const std::vecto
 
 }  // namespace
 
-DependencyGraph* build_read_linked_graph(Node* root, Context& context) {
-  DependencyGraph* graph = read_linked_graph(root, nullptr);
-  context.dependency_graph = graph;
-  return graph;
-}
-
 DependencyGraph* build_typing_graph(Node* root, Context& context) {
   DependencyGraph* graph = build_dependency_graph(root, context);
   if (BindingOrder(*graph, strongly_connected_components(graph)).in_time(root)) return graph;
   // The holders' links reach everything the reads' links do, and more: where that more joins two
   // names of one fix in a component, they would be typed as one group, monomorphic in each other.
   std::vector<List<const Symbol*>> fixes;
-  DependencyGraph* reads = read_linked_graph(root, &fixes);
+  DependencyGraph* reads = walk_graph(root, Links::reads, &fixes);
   const ComponentList needed = strongly_connected_components(reads);
   DependencyGraph* holders = build_linked_graph(root, context);
   const ComponentList linked = strongly_connected_components(holders);

@@ -128,20 +128,8 @@ const Pattern* kind(const Sexp* s) {
   return tail;
 }
 
-SexpList items_after_last_rule(SexpList items) {
-  // split_rules' split: a "->" with an item after it ends a rule.
-  SexpList rest = items;
-  for (SexpList l = items; l; l = l->tail) {
-    if (l->head->is_symbol(sym::to) && l->tail) {
-      l = l->tail;
-      rest = l->tail;
-    }
-  }
-  return rest;
-}
-
 void refuse_items_after_last_rule(std::string_view form, SexpList items) {
-  SexpList rest = items_after_last_rule(items);
+  SexpList rest = split_rules(items, [](const Sexp*) {}, [](const Sexp*) {});
   if (!rest) return;
   constexpr std::size_t kTextChars = 4000;
   std::string text;

@@ -66,21 +66,23 @@ const Pattern* kind(const Sexp* s);
 const FieldPair* parse_fieldpair(const Field* f);
 // The split of a match's flat items into rules, on items as written: a "->" with an item after it ends
 // the rule, that item its body. on_pattern(item) for each item before it, in order, then on_body(body);
-// items after the last body reach on_pattern and no on_body. Expands nothing and builds nothing itself.
+// items after the last body reach on_pattern and no on_body, and are returned. Expands nothing and builds
+// nothing itself.
 template <class OnPattern, class OnBody>
-void split_rules(SexpList items, OnPattern&& on_pattern, OnBody&& on_body) {
+SexpList split_rules(SexpList items, OnPattern&& on_pattern, OnBody&& on_body) {
+  SexpList rest = items;
   for (SexpList l = items; l; l = l->tail) {
     if (l->head->is_symbol(sym::to) && l->tail) {
       l = l->tail;
       on_body(l->head);
+      rest = l->tail;
     } else {
       on_pattern(l->head);
     }
   }
+  return rest;
 }
 
-// The items after the last rule's body, as written: those split_rules passes to on_pattern last.
-SexpList items_after_last_rule(SexpList items);
 // A match or a clause definition whose items end with some that no "->" and body follow would drop them
 // silently: the form is refused, the report showing them as written ("match: items after the last
 // rule:", for `form` "match").

@@ -446,13 +446,13 @@ TEST(Run, ItemsAfterTheLastRuleAreRefused) {
       {"x y", "\"x y\""},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> programs{"(define (g n) (match n with " + std::string(c.items) + "))\n(print (g (list 1)))\n"};
-    if (std::string_view(c.items).find("->") != std::string_view::npos)
-      programs.push_back("(define g " + std::string(c.items) + ")\n(print (g (list 1)))\n");
-    for (const std::string& program : programs) {
-      dir.write("prog.scm", lib + program);
+    const std::string items = c.items;
+    // The form that refuses, and the program.
+    std::vector<std::pair<std::string, std::string>> programs{{"match", "(define (g n) (match n with " + items + "))"}};
+    if (items.find("->") != std::string::npos) programs.push_back({"define", "(define g " + items + ")"});
+    for (const auto& [form, program] : programs) {
+      dir.write("prog.scm", lib + program + "\n(print (g (list 1)))\n");
       auto r = ombrelc(dir, {"prog.scm", "-c"});
-      const std::string form = program.starts_with("(define (g") ? "match" : "define";
       EXPECT_TRUE(r.out.ends_with(fatal_text(form + ": items after the last rule:", c.left))) << program << r.out;
       EXPECT_EQ(r.status, 1) << program;
     }
