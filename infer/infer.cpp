@@ -24,18 +24,100 @@ Node* sub_at(const std::vector<Node*>& subs, std::size_t i) {
 
 const Type* arrow(const Type* result, TypeList params) { return pred(sym::arrow, cons(result, params)); }
 
-std::unordered_set<const Symbol*> assigned_names(const Node* root) {
-  std::unordered_set<const Symbol*> names;
+const Symbol* assigned_label(const Node* n) {
+  if (!n->is(NodeKind::Primapp) || n->t->name != sym::rset) return nullptr;
+  const Sexp* p = n->t->params;
+  return p && p->is(SexpKind::Symbol) ? p->sym : nullptr;
+}
+
+// The names that the tree's assignments set, and the record labels its field assignments set.
+struct Assignments {
+  std::unordered_set<const Symbol*> names, labels;
+};
+
+Assignments assignments_of(const Node* root) {
+  Assignments a;
   std::unordered_set<const Node*> seen;
   std::vector<const Node*> stack{root};
   while (!stack.empty()) {
     const Node* n = stack.back();
     stack.pop_back();
     if (!seen.insert(n).second) continue;
-    if (n->is(NodeKind::Varset)) names.insert(n->t->name);
+    if (n->is(NodeKind::Varset)) a.names.insert(n->t->name);
+    if (const Symbol* label = assigned_label(n)) a.labels.insert(label);
     for (const Node* s : each(n->subs)) stack.push_back(s);
   }
-  return names;
+  return a;
+}
+
+// A vector with items anywhere in the literal: one object that the program may store into.
+bool holds_filled_vector(const Literal* literal) {
+  std::vector<const Literal*> stack{literal};
+  while (!stack.empty()) {
+    const Literal* l = stack.back();
+    stack.pop_back();
+    if (l->kind == LiteralKind::Vector && l->items) return true;
+    for (const Literal* i : each(l->items)) stack.push_back(i);
+  }
+  return false;
+}
+
+bool has_tvar(const Type* t) {
+  std::unordered_set<const Type*> seen;
+  std::vector<const Type*> stack{t};
+  while (!stack.empty()) {
+    const Type* r = type_find(stack.back());
+    stack.pop_back();
+    if (r->is_tvar()) return true;
+    if (!seen.insert(r).second) continue;
+    for (const Type* a : each(r->args())) stack.push_back(a);
+  }
+  return false;
+}
+
+// A record literal is a chain of %rextend down to a %rmake: its labels and field values, or false when
+// the chain ends in anything else.
+bool record_literal(const Node* n, std::vector<const Symbol*>& labels, std::vector<const Node*>& fields) {
+  for (;;) {
+    if (!n->is(NodeKind::Primapp)) return false;
+    if (n->t->name == sym::rmake) return true;
+    if (n->t->name != sym::rextend || !n->t->params || !n->t->params->is(SexpKind::Symbol)) return false;
+    if (!n->subs || !n->subs->tail) return false;
+    labels.push_back(n->t->params->sym);
+    fields.push_back(n->subs->tail->head);
+    n = n->subs->head;
+  }
+}
+
+// Records are closed: one that a literal builds has exactly the literal's labels. So a record of type t
+// can be one built with `labels` unless t holds a label it lacks, or lacks one of its labels.
+bool may_be_record_of(const Type* t, const std::vector<const Symbol*>& labels) {
+  const Type* r = type_find(t);
+  if (!r->is_pred(sym::rproduct) || !r->args()) return true;
+  enum class Has { Yes, No, Unknown };
+  auto presence = [](const Type* field) {
+    const Type* f = type_find(field);
+    return f->is_pred(sym::pre) ? Has::Yes : f->is_pred(sym::abs) ? Has::No : Has::Unknown;
+  };
+  std::unordered_map<const Symbol*, Has> listed;
+  const Type* row = type_find(r->args()->head);
+  while (row->is_pred(sym::rlabel) && length(row->args()) == 3) {
+    TypeList a = row->args();
+    const Symbol* label = type_find(a->head)->name();
+    if (!label) return true;
+    listed.emplace(label, presence(a->tail->head));
+    row = type_find(a->tail->tail->head);
+  }
+  Has rest = Has::Unknown;
+  if (row->is_pred(sym::rdefault) && row->args()) rest = presence(row->args()->head);
+  std::unordered_set<const Symbol*> own(labels.begin(), labels.end());
+  for (const auto& [label, has] : listed)
+    if (has == Has::Yes && !own.count(label)) return false;
+  for (const Symbol* label : labels) {
+    auto it = listed.find(label);
+    if ((it == listed.end() ? rest : it->second) == Has::No) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -90,16 +172,21 @@ const TypeScheme* EnvIndex::lookup(const Symbol* name, TypeEnv env) const {
 
 // ---- Typer -------------------------------------------------------------------------------------------
 
-Typer::Typer(Console& console, Context& context, const Node* root, AltSchemeOf alt_scheme)
+Typer::Typer(Console& console, Context& context, const Node* root, AltSchemeOf alt_scheme,
+             std::unordered_set<const Symbol*> kept_monomorphic)
     : primitive_tvars{new_tvar(), new_tvar(), new_tvar()},
       console_(console),
       context_(context),
       alt_scheme_(alt_scheme),
-      assigned_(assigned_names(root)),
+      kept_monomorphic_(std::move(kept_monomorphic)),
       rules_{&context,
              {primitive_tvars[0], primitive_tvars[1], primitive_tvars[2]},
              [this](Node* n, TypeEnv tenv) { return type_of_star(n, tenv); },
-             [this](Node* n, const Type* a, const Type* b) { unify(console_, n, a, b); }} {}
+             [this](Node* n, const Type* a, const Type* b) { unify(console_, n, a, b); }} {
+  Assignments a = assignments_of(root);
+  assigned_ = std::move(a.names);
+  assigned_labels_ = std::move(a.labels);
+}
 
 TypeEnv Typer::bind(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
   return env_index_.extend(name, scheme, env);
@@ -127,7 +214,7 @@ const Type* Typer::type_node_bang(Node* node, TypeEnv tenv) {
 const Type* Typer::type_of_star(Node* node, TypeEnv tenv) {
   switch (node->kind()) {
     case NodeKind::Literal:
-      return type_of_literal(node->t->literal, node, tenv);
+      return type_literal_node(node, tenv);
     case NodeKind::Cexp:
       return type_cexp(node, tenv);
     case NodeKind::Varref:
@@ -146,8 +233,11 @@ const Type* Typer::type_of_star(Node* node, TypeEnv tenv) {
       return type_let(node, tenv);
     case NodeKind::Fix:
       return type_fix(node, tenv);
-    case NodeKind::Primapp:
-      return type_of_primapp(rules_, node, tenv);
+    case NodeKind::Primapp: {
+      const Type* t = type_of_primapp(rules_, node, tenv);
+      if (const Symbol* label = assigned_label(node)) field_sets_.emplace_back(label, node->subs->head->type);
+      return t;
+    }
     case NodeKind::Nvcase:
       return type_of_nvcase(rules_, node, tenv);
     default:
@@ -158,6 +248,19 @@ const Type* Typer::type_of_star(Node* node, TypeEnv tenv) {
 }
 
 // ---- Literals ----------------------------------------------------------------------------------------
+
+const Type* Typer::type_literal_node(Node* node, TypeEnv tenv) {
+  const Literal* literal = node->t->literal;
+  if (!holds_filled_vector(literal)) return type_of_literal(literal, node, tenv);
+  if (auto it = vector_literal_types_.find(node->id); it != vector_literal_types_.end()) return it->second;
+  const Type* t = type_of_literal(literal, node, tenv);
+  // A ground type needs no sharing, and a fresh typing of a copy gives it again.
+  if (has_tvar(t)) {
+    vector_literal_types_.emplace(node->id, t);
+    pinned_.push_back(t);
+  }
+  return t;
+}
 
 const Type* Typer::type_of_literal(const Literal* literal, Node* node, TypeEnv tenv) {
   DepthGuard guard;
@@ -347,17 +450,109 @@ const Type* Typer::type_fix(Node* node, TypeEnv tenv) {
     }
     for (std::size_t k = begin; k < end; ++k) {
       const Symbol* name = names[order[k]];
-      const TypeScheme* s = build_type_scheme(kept[k], current, &generalised_);
-      if (assigned_.count(name)) {
-        // An assignment would change only one instance of a polymorphic variable.
-        current = bind(name, mono_scheme(s->type), current);
-      } else {
-        current = bind_generalised(name, s, current);
+      // An assignment would change only one instance of a polymorphic variable, and so would a store
+      // into an object the init made.
+      const Valueness v = assigned_.count(name) || kept_monomorphic_.count(name) ? Valueness::NotValue
+                                                                                : valueness(inits[k]);
+      if (v == Valueness::NotValue) {
+        current = bind(name, mono_scheme(apply_subst(kept[k])), current);
+        continue;
       }
+      const TypeScheme* s = build_type_scheme(kept[k], current, &generalised_, &pinned_);
+      if (v == Valueness::ValueUnlessAssigned && s->gens) guarded_.emplace_back(name, inits[k]);
+      current = bind_generalised(name, s, current);
     }
     begin = end;
   }
   return type_node_bang(body, current);
+}
+
+// ---- Values ------------------------------------------------------------------------------------------
+
+Typer::Valueness Typer::valueness(const Node* init, std::vector<const Node*>* records) {
+  if (!records)
+    if (auto it = valueness_.find(init); it != valueness_.end()) return it->second;
+  Valueness result = Valueness::Value;
+  std::vector<const Node*> stack{init};
+  std::vector<const Symbol*> labels;
+  std::vector<const Node*> fields;
+  while (!stack.empty() && result != Valueness::NotValue) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n != init && !records) {
+      // An inner fix's inits were judged when it was typed.
+      if (auto it = valueness_.find(n); it != valueness_.end()) {
+        result = std::max(result, it->second);
+        continue;
+      }
+    }
+    switch (n->kind()) {
+      case NodeKind::Varref:
+      case NodeKind::Function:
+        break;
+      case NodeKind::Literal:
+        if (holds_filled_vector(n->t->literal)) result = Valueness::NotValue;
+        break;
+      case NodeKind::Let:
+      case NodeKind::Fix:
+        for (const Symbol* name : each(n->t->names))
+          if (assigned_.count(name)) result = Valueness::NotValue;
+        for (const Node* s : each(n->subs)) stack.push_back(s);
+        break;
+      case NodeKind::Primapp: {
+        const Symbol* p = n->t->name;
+        if (p == sym::dtcon || p == sym::vcon) {
+          for (const Node* s : each(n->subs)) stack.push_back(s);
+          break;
+        }
+        labels.clear();
+        fields.clear();
+        if (p != sym::rmake && !(p == sym::rextend && record_literal(n, labels, fields))) {
+          result = Valueness::NotValue;
+          break;
+        }
+        for (const Symbol* label : labels) {
+          if (!assigned_labels_.count(label)) continue;
+          result = std::max(result, Valueness::ValueUnlessAssigned);
+          if (records) records->push_back(n);
+          break;
+        }
+        stack.insert(stack.end(), fields.begin(), fields.end());
+        break;
+      }
+      default:
+        result = Valueness::NotValue;
+        break;
+    }
+  }
+  if (!records) valueness_.emplace(init, result);
+  return result;
+}
+
+std::vector<const Symbol*> Typer::generalised_records_assigned() {
+  std::vector<const Symbol*> reached;
+  std::vector<const Symbol*> labels;
+  std::vector<const Node*> fields;
+  for (const auto& [name, init] : guarded_) {
+    std::vector<const Node*> records;
+    valueness(init, &records);
+    bool hit = false;
+    for (const Node* record : records) {
+      labels.clear();
+      fields.clear();
+      record_literal(record, labels, fields);
+      for (const auto& [label, type] : field_sets_) {
+        if (std::find(labels.begin(), labels.end(), label) == labels.end()) continue;
+        if (may_be_record_of(type, labels)) {
+          hit = true;
+          break;
+        }
+      }
+      if (hit) break;
+    }
+    if (hit) reached.push_back(name);
+  }
+  return reached;
 }
 
 // ---- The end of typing -------------------------------------------------------------------------------
@@ -369,11 +564,24 @@ void Typer::apply_subst_to_program(Node* node) {
 }
 
 void type_program(Console& console, Context& context, Node* root, AltSchemeOf alt_scheme) {
-  Typer typer(console, context, root, alt_scheme);
-  typer.type_node_bang(root, nullptr);
-  SharedResolution shared;
-  root->type = apply_subst(root->type);
-  for (Node* s : each(root->subs)) typer.apply_subst_to_program(s);
+  // A record whose field some assignment sets was generalised on the hope that no assignment reaches
+  // it; where one may, the tree is typed again with that binding monomorphic. More monomorphic
+  // bindings only make types more specific, so a record found unreachable stays so.
+  const auto labels_before = context.variant_labels;
+  std::unordered_set<const Symbol*> kept_monomorphic;
+  for (;;) {
+    Typer typer(console, context, root, alt_scheme, kept_monomorphic);
+    typer.type_node_bang(root, nullptr);
+    const std::vector<const Symbol*> reached = typer.generalised_records_assigned();
+    if (reached.empty()) {
+      SharedResolution shared;
+      root->type = apply_subst(root->type);
+      for (Node* s : each(root->subs)) typer.apply_subst_to_program(s);
+      return;
+    }
+    kept_monomorphic.insert(reached.begin(), reached.end());
+    context.variant_labels = labels_before;
+  }
 }
 
 }  // namespace ombrel

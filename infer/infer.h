@@ -1,6 +1,14 @@
 // Type inference of the node tree: one walk from the root in the empty environment, one typing rule
 // per node kind, unification in place, generalisation only at recursive bindings (one strongly
 // connected component at a time), and every node's type resolved at the end.
+//
+// Only a binding whose init is a value that makes no mutable state is generalised: a variable, a
+// function, a literal without a filled vector, a constructor or a record of such values, or a let or fix
+// of them whose names nothing assigns. Anything else could hand out one object at several types. A
+// record counts only while no field assignment can reach it: one is feared where a field of its labels
+// is assigned, and checked once the walk has typed every assignment (see type_program). A vector
+// literal is one static object, so it has one type wherever the tree holds it and its variables are
+// never generalised.
 #pragma once
 #include <unordered_map>
 #include <unordered_set>
@@ -44,7 +52,9 @@ class Typer {
  public:
   // `root` is the whole tree to be typed: the names its assignments set are looked up once. Makes the
   // three variables of the primitive table first.
-  Typer(Console& console, Context& context, const Node* root, AltSchemeOf alt_scheme);
+  // The names in `kept_monomorphic` are never generalised.
+  Typer(Console& console, Context& context, const Node* root, AltSchemeOf alt_scheme,
+        std::unordered_set<const Symbol*> kept_monomorphic = {});
 
   const Type* primitive_tvars[3];
 
@@ -55,8 +65,17 @@ class Typer {
   const Type* type_of_literal(const Literal* literal, Node* node, TypeEnv tenv);
   // Every type field of the subtree replaced by its resolved type, a node before its sub-nodes.
   void apply_subst_to_program(Node* node);
+  // The generalised names whose inits build a record that a field assignment typed so far may change;
+  // in the order they were generalised.
+  std::vector<const Symbol*> generalised_records_assigned();
 
  private:
+  // Ordered so that the judgement of a whole is the greatest of its parts'.
+  enum class Valueness : std::uint8_t { Value, ValueUnlessAssigned, NotValue };
+  // What an init is for generalisation; with `records`, the records with an assigned label that it
+  // builds are added to it (walked afresh, not from the memo).
+  Valueness valueness(const Node* init, std::vector<const Node*>* records = nullptr);
+  const Type* type_literal_node(Node* node, TypeEnv tenv);
   const Type* type_cexp(Node* node, TypeEnv tenv);
   const Type* type_varset(Node* node, TypeEnv tenv);
   const Type* type_conditional(Node* node, TypeEnv tenv);
@@ -79,6 +98,18 @@ class Typer {
   AltSchemeOf alt_scheme_;
   // Names that some assignment of the tree sets: their recursive bindings are not generalised.
   std::unordered_set<const Symbol*> assigned_;
+  // Record labels that some field assignment of the tree sets.
+  std::unordered_set<const Symbol*> assigned_labels_;
+  std::unordered_set<const Symbol*> kept_monomorphic_;
+  std::unordered_map<const Node*, Valueness> valueness_;
+  // The type of each vector literal node whose type had variables, by node id (copies share the id and
+  // the object), and those types, whose variables are never generalised.
+  std::unordered_map<std::int64_t, const Type*> vector_literal_types_;
+  std::vector<const Type*> pinned_;
+  // Generalised bindings whose inits build a record with an assigned label, and the label and record
+  // type of every field assignment typed.
+  std::vector<std::pair<const Symbol*, const Node*>> guarded_;
+  std::vector<std::pair<const Symbol*, const Type*>> field_sets_;
   bool components_indexed_ = false;
   std::unordered_map<const Symbol*, std::pair<std::int64_t, std::int64_t>> components_;
   GeneralisedEntries generalised_;

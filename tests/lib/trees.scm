@@ -42,8 +42,10 @@
 (show (m::values))
 (show (m::map (lambda (k v) (print k) (+ v 10))))
 (show (m::get-error 'j "no j"))
+;; An object has one key and one value type: this empty one answers at one type for all three.
+(define empty (tree-map <))
+(show (list (empty::keys) (empty::values) (empty::map (lambda (k v) k))))
 (define tm (tree-map <))
-(show (list (tm::keys) (tm::values) (tm::map (lambda (k v) k))))
 (tm::add 3 'c)
 (tm::add 1 'a)
 (tm::add 2 'b)
