@@ -620,6 +620,77 @@ TEST(Run, ALocalPolymorphicFunctionTypesWhereverLinksAreNeeded) {
   });
 }
 
+// A binding whose init makes an object with state is monomorphic, so a store at one type and a read at
+// another of the same object is a type error, wherever the binding is.
+TEST(Run, AnObjectWithStateHasOneType) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  const std::string swap = "(define (make-swap) (let ((c (list))) (lambda (x) (let ((old c)) (set! c x) old))))\n";
+  const std::string programs[] = {
+      "(define cell (make-vector 1 (list)))\n(set! cell[0] (list \"abc\"))\n(print (+ 1 (car cell[0])))\n",
+      "(define ages (tree-map string<?))\n(ages::add \"ann\" \"forty\")\n(print (+ 1 (ages::lookup* \"ann\" 0)))\n",
+      "(define m (alist-map))\n(m::add 'k \"v\")\n(print (+ 1 (m::lookup* 'k 0)))\n",
+      "(define s (list-set (list)))\n(s::add \"a\")\n(print (+ 1 (car (s::get))))\n",
+      "(define f (let ((c (list))) (lambda (x) (let ((old c)) (set! c x) old))))\n(f (list \"abc\"))\n"
+      "(print (+ 1 (car (f (list 1)))))\n",
+      swap + "(define f (make-swap))\n(f (list \"abc\"))\n(print (+ 1 (car (f (list 1)))))\n",
+      // A vector literal is one object however often the function that holds it runs or is inlined.
+      "(define (slot) #(()))\n(define (put!) (let ((v (slot))) (set! v[0] (list \"abc\"))))\n"
+      "(define (get) (let ((v (slot))) (+ 1 (car v[0]))))\n(put!)\n(print (get))\n",
+      "(define (slot) '(#(())))\n(let ((v (car (slot)))) (set! v[0] (list \"abc\")))\n"
+      "(print (let ((v (car (slot)))) (+ 1 (car v[0]))))\n",
+      "(define box {item=(list)})\n(set! box.item (list \"abc\"))\n(print (+ 1 (car box.item)))\n",
+      // The assignment reaches the record through a formal.
+      "(define box {item=(list)})\n(define (put r) (set! r.item (list \"abc\")))\n(put box)\n"
+      "(print (+ 1 (car box.item)))\n",
+      // The same as local definitions.
+      "(define (main) (define cell (make-vector 1 (list))) (set! cell[0] (list \"abc\")) (+ 1 (car cell[0])))\n"
+      "(print (main))\n",
+      "(define (main) (define ages (tree-map string<?)) (ages::add \"ann\" \"forty\") (+ 1 (ages::lookup* \"ann\" 0)))\n"
+      "(print (main))\n",
+      "(print (let () (define box {item=(list)}) (set! box.item (list \"abc\")) (+ 1 (car box.item))))\n",
+      swap + "(print (let () (define f (make-swap)) (f (list \"abc\")) (+ 1 (car (f (list 1))))))\n",
+      "(print (letrec ((cell (make-vector 1 (list))) (x (set! cell[0] (list \"abc\")))) (+ 1 (car cell[0]))))\n",
+  };
+  for (const std::string& program : programs) {
+    dir.write("prog.scm", "(include \"lib/core.scm\")\n" + program);
+    auto r = ombrelc(dir, {"prog.scm", "-c"});
+    EXPECT_NE(r.out.find("\nType Error:\n"), std::string::npos) << program << r.out;
+    EXPECT_TRUE(r.out.ends_with(fatal_text("", "\"type error\""))) << program;
+    EXPECT_EQ(r.status, 1) << program;
+  }
+}
+
+// Values that make no state keep their polymorphism, and so does a record whose assigned labels no
+// assignment of the program can reach.
+TEST(Run, ValuesWithoutStateStayPolymorphic) {
+  expect_library_programs_print({
+      {"(define (same x) x)\n(define same2 same)\n(print (list (+ (same 1) (string-length (same \"ab\"))) "
+       "(+ (same2 1) (string-length (same2 \"ab\")))))\n",
+       "(3 3)"},
+      {"(define nil (list))\n(print (+ (length (list:cons 1 nil)) (length (list:cons \"a\" nil))))\n", "2"},
+      {"(define p (list:cons (list) (list)))\n"
+       "(print (+ (length (list:cons (list 1) p)) (length (list:cons (list \"a\") p))))\n",
+       "4"},
+      {"(define ops {id=(lambda (x) x)})\n(print (+ (ops.id 1) (string-length (ops.id \"ab\"))))\n", "3"},
+      {"(define k (let ((z 1)) (lambda (x) (+ z 0) x)))\n(print (+ (k 1) (string-length (k \"ab\"))))\n", "3"},
+      {"(define ev #())\n(define (first-or v d) (if (= (vector-length v) 0) d v[0]))\n"
+       "(print (+ (first-or ev 1) (string-length (first-or ev \"ab\"))))\n",
+       "3"},
+      {"(define ages (tree-map string<?))\n(define names (tree-map <))\n(ages::add \"ann\" 40)\n"
+       "(names::add 7 \"seven\")\n(print (list (ages::lookup* \"ann\" 0) (string-length (names::lookup* 7 \"\"))))\n",
+       "(40 5)"},
+      // `keys` is a method of the map classes too, but this assignment can reach only a record of one label.
+      {"(define cache {keys=(list)})\n(set! cache.keys (list 1 2))\n(define ages (tree-map string<?))\n"
+       "(define names (tree-map <))\n(ages::add \"ann\" 40)\n(names::add 7 \"seven\")\n"
+       "(print (list (length cache.keys) (ages::lookup* \"ann\" 0) (string-length (names::lookup* 7 \"\"))))\n",
+       "(2 40 5)"},
+      // Stored and read at one type.
+      {"(define box {item=(list)})\n(set! box.item (list 1))\n(print (car box.item))\n", "1"},
+      {"(define cell (make-vector 1 (list)))\n(set! cell[0] (list \"abc\"))\n(print (car cell[0]))\n", "\"abc\""},
+  });
+}
+
 // Trimming still drops a local helper that nothing calls: only the components see unread bindings.
 TEST(Run, AnUnreadLocalHelperIsStillDropped) {
   RunDir dir;
