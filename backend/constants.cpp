@@ -198,18 +198,21 @@ class ConstantWriter {
   std::int64_t index_ = 0;
 };
 
-// The name as it stands, but a last backslash, or the slash of a last trigraph for one (the standard C
-// modes read it so), which would splice the next line into the comment.
+// The name as it stands, but for the bytes that would end the comment line or splice the next line into
+// it: a line end (gcc also ends a line at a lone carriage return), and a backslash, or the slash of a
+// trigraph for one (the standard C modes read it so), with nothing but blanks after it, as gcc splices
+// at a backslash that spaces, tabs, vertical tabs, form feeds or NULs part from the line end.
 std::string symbol_comment(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\0'; };
+  std::size_t end = name.size();
+  while (end > 0 && blank(name[end - 1])) --end;
+  const bool splices = end > 0 && (name[end - 1] == '\\' || name.substr(0, end).ends_with("?\?/"));
   std::string line = "// symbol ";
-  if (!name.empty() && name.back() == '\\') {
-    line.append(name.substr(0, name.size() - 1));
-    line.append("\\134");
-  } else if (name.ends_with("?\?/")) {
-    line.append(name.substr(0, name.size() - 1));
-    line.append("\\057");
-  } else {
-    line.append(name);
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (splices && i + 1 == end) line.append(name[i] == '\\' ? "\\134" : "\\057");
+    else if (name[i] == '\n') line.append("\\012");
+    else if (name[i] == '\r') line.append("\\015");
+    else line.push_back(name[i]);
   }
   return line;
 }

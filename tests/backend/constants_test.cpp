@@ -268,6 +268,45 @@ TEST_F(Constants, ASymbolEndingInABackslashKeepsItsCommentToOneLine) {
   EXPECT_NE(file.find("{STRING_HEADER(2), 2, \"a\\\\\" };"), std::string::npos) << file;
 }
 
+// gcc splices at a backslash that only blanks part from the line end, and ends a line at a carriage
+// return: such names have their comment escaped, every other control byte stays as it is.
+TEST_F(Constants, NoByteOfASymbolEndsOrExtendsItsCommentLine) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string name, comment;
+  } cases[] = {
+      {"a\\\f", "a\\134\f"},
+      {"a\\\v", "a\\134\v"},
+      {"a\\\f\f", "a\\134\f\f"},
+      {"a\\\v\f", "a\\134\v\f"},
+      {"a\\ \t", "a\\134 \t"},
+      {"a\\\0"s, "a\\134\0"s},
+      {"\\\f", "\\134\f"},
+      {"b\\\\\f", "b\\\\134\f"},
+      {"e?\?/\f", "e?\?\\057\f"},
+      {"e?\?/\v\f", "e?\?\\057\v\f"},
+      {"g\nh", "g\\012h"},
+      {"g\rh", "g\\015h"},
+      {"g\\\n", "g\\\\012"},
+      {"g\\\r\f", "g\\\\015\f"},
+      // Nothing splices: kept byte for byte.
+      {"a\f", "a\f"},
+      {"a\f\f", "a\f\f"},
+      {"a\\\fb", "a\\\fb"},
+      {"a\\\x01", "a\\\x01"},
+      {"a\\\x1f", "a\\\x1f"},
+      {"\x01\x02\x1b\x1c", "\x01\x02\x1b\x1c"},
+      {"a\0b"s, "a\0b"s},
+      {"e?/\f", "e?/\f"},
+      {"e?\?/x\f", "e?\?/x\f"},
+      {"e?\?\f", "e?\?\f"},
+  };
+  for (const auto& c : cases) add_symbol(context, intern(c.name));
+  const std::string file = section();
+  for (const auto& c : cases)
+    EXPECT_NE(file.find("\n// symbol " + c.comment + "\nzolt_int constructed_"), std::string::npos) << c.comment;
+}
+
 TEST_F(Constants, TypeCodesFitTheirByte) {
   std::vector<std::string_view> names;
   std::vector<std::string> owned;

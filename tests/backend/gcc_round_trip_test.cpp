@@ -1,7 +1,7 @@
 // The sections the back end writes around the program body, from hand-filled tables, spliced into the
 // runtime template by the driver's own C file assembly, built with gcc and run: every constant printed
 // by the runtime's printer, the registers carried across a collection, lookup_field asked for every
-// field.
+// field; and a program whose symbols hold control bytes, through the whole compiler.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,7 +10,9 @@
 #include "backend/constants.h"
 #include "cps/insn.h"
 #include "backend/sections.h"
+#include "core/console.h"
 #include "driver/c_file.h"
+#include "driver/driver.h"
 #include "tests/backend/constant_tables.h"
 #include "tests/driver/run_dir.h"
 #include "tests/support/outcome.h"
@@ -136,6 +138,39 @@ TEST(CWriters, TheBodyFollowsTemplatePartTwo) {
                 "static int lookup_field (int tag, int label)\n";
   const std::string file = dir.read("prog.c");
   EXPECT_TRUE(file.starts_with(expected)) << file.substr(parts.part0.size());
+}
+
+// Quoted symbols whose names end in a backslash or a "??/" and then blanks, and others with control
+// bytes, through the whole compiler: the C file builds without a word from gcc, in its own mode
+// and in a standard C mode that reads trigraphs (the driver's command for each CFLAGS), and the program
+// prints every name's bytes and length.
+TEST(GccRoundTrip, SymbolsWithControlBytesBuildUnderEitherMode) {
+  RunDir dir;
+  std::filesystem::create_symlink(std::filesystem::path(OMBREL_SOURCE_ROOT) / "lib", dir / "lib");
+  dir.write("prog.scm",
+            "(include \"lib/core.scm\")\n"
+            "(define (show s) (print-string s) (print (string-length s)) (newline))\n"
+            "(for-each (lambda (s) (show (symbol->string s)))\n"
+            "          (list 'a\\\f 'a\\\v 'a\\\f\f 'a\\\v\f 'b?\?/\f 'b?\?/\v 'c\f 'c\\\fd 'c\\\x01 'e\\\x1f))\n");
+  const std::string out =
+      "a\\\f3\na\\\v3\na\\\f\f4\na\\\v\f4\nb?\?/\f5\nb?\?/\v5\nc\f2\nc\\\fd4\nc\\\x01" "3\ne\\\x1f" "3\n#u\n";
+  InDir in(dir.path());
+  {
+    const char* const args[] = {"ombrelc", "prog.scm", "-c"};
+    Console console;
+    console.capture();
+    std::string ticks;
+    ASSERT_EQ(run_compiler(console, 3, args, &ticks), 14) << console.captured();
+  }
+  EXPECT_NE(dir.read("prog.c").find("\n// symbol a\\134\f\f\n"), std::string::npos);
+  for (const std::string flags : {"-I.", "-I. -std=c11"}) {
+    std::filesystem::remove(dir / "prog");
+    const std::string command = "gcc " + flags + " prog.c -o prog > gcc.log 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0) << flags << "\n" << dir.read("gcc.log");
+    EXPECT_EQ(dir.read("gcc.log"), "") << flags;
+    ASSERT_EQ(std::system("./prog > out.txt 2> err.txt"), 14 << 8) << flags;
+    EXPECT_EQ(dir.read("out.txt"), out) << flags;
+  }
 }
 
 }  // namespace
