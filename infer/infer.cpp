@@ -565,8 +565,8 @@ void Typer::apply_subst_to_program(Node* node) {
 
 void type_program(Console& console, Context& context, Node* root, AltSchemeOf alt_scheme) {
   // A record whose field some assignment sets was generalised on the hope that no assignment reaches
-  // it; where one may, the tree is typed again with that binding monomorphic. More monomorphic
-  // bindings only make types more specific, so a record found unreachable stays so.
+  // it; where one may, the tree is typed again with that binding monomorphic. Each round keeps one more
+  // name at least, so the rounds end.
   const auto labels_before = context.variant_labels;
   std::unordered_set<const Symbol*> kept_monomorphic;
   for (;;) {

@@ -643,6 +643,11 @@ TEST(Run, AnObjectWithStateHasOneType) {
       // The assignment reaches the record through a formal.
       "(define box {item=(list)})\n(define (put r) (set! r.item (list \"abc\")))\n(put box)\n"
       "(print (+ 1 (car box.item)))\n",
+      // A record with an assigned label inside a value that holds it.
+      "(define mk (let ((shared {item=(list)})) (lambda () shared)))\n(let ((r (mk))) (set! r.item (list \"a\")))\n"
+      "(print (let ((r (mk))) (+ 1 (car r.item))))\n",
+      "(define b (maybe:yes {item=(list)}))\n(match b with (maybe:yes r) -> (set! r.item (list \"a\")) (maybe:no) -> #u)\n"
+      "(print (match b with (maybe:yes r) -> (+ 1 (car r.item)) (maybe:no) -> 0))\n",
       // The same as local definitions.
       "(define (main) (define cell (make-vector 1 (list))) (set! cell[0] (list \"abc\")) (+ 1 (car cell[0])))\n"
       "(print (main))\n",
@@ -685,6 +690,10 @@ TEST(Run, ValuesWithoutStateStayPolymorphic) {
        "(define names (tree-map <))\n(ages::add \"ann\" 40)\n(names::add 7 \"seven\")\n"
        "(print (list (length cache.keys) (ages::lookup* \"ann\" 0) (string-length (names::lookup* 7 \"\"))))\n",
        "(2 40 5)"},
+      // The list-set class assigns `list`, but only in records that also have `o`.
+      {"(define r {list=(list)})\n(define s (list-set (list 1)))\n(s::add 2)\n"
+       "(print (list (length (list:cons 1 r.list)) (length (list:cons \"a\" r.list)) (length (s::get))))\n",
+       "(1 1 2)"},
       // Stored and read at one type.
       {"(define box {item=(list)})\n(set! box.item (list 1))\n(print (car box.item))\n", "1"},
       {"(define cell (make-vector 1 (list)))\n(set! cell[0] (list \"abc\"))\n(print (car cell[0]))\n", "\"abc\""},
