@@ -257,7 +257,7 @@ const Type* Typer::type_literal_node(Node* node, TypeEnv tenv) {
   // A ground type needs no sharing, and a fresh typing of a copy gives it again.
   if (has_tvar(t)) {
     vector_literal_types_.emplace(node->id, t);
-    pinned_.push_back(t);
+    pin_type(t);
   }
   return t;
 }
@@ -458,7 +458,7 @@ const Type* Typer::type_fix(Node* node, TypeEnv tenv) {
         current = bind(name, mono_scheme(apply_subst(kept[k])), current);
         continue;
       }
-      const TypeScheme* s = build_type_scheme(kept[k], current, &generalised_, &pinned_);
+      const TypeScheme* s = build_type_scheme(kept[k], current, &generalised_);
       if (v == Valueness::ValueUnlessAssigned && s->gens) guarded_.emplace_back(name, inits[k]);
       current = bind_generalised(name, s, current);
     }

@@ -103,9 +103,8 @@ class Typer {
   std::unordered_set<const Symbol*> kept_monomorphic_;
   std::unordered_map<const Node*, Valueness> valueness_;
   // The type of each vector literal node whose type had variables, by node id (copies share the id and
-  // the object), and those types, whose variables are never generalised.
+  // the object); each is pinned.
   std::unordered_map<std::int64_t, const Type*> vector_literal_types_;
-  std::vector<const Type*> pinned_;
   // Generalised bindings whose inits build a record with an assigned label, and the label and record
   // type of every field assignment typed.
   std::vector<std::pair<const Symbol*, const Node*>> guarded_;

@@ -67,12 +67,12 @@ bool in_gens(const Type* v, TypeList gens) {
 // gathered once, the rare entry with generics of its own is asked each time.
 class FreeVars {
  public:
-  FreeVars(TypeEnv tenv, const GeneralisedEntries* generalised, const std::vector<const Type*>* pinned)
-      : tenv_(tenv), generalised_(generalised), pinned_(pinned) {}
+  FreeVars(TypeEnv tenv, const GeneralisedEntries* generalised) : tenv_(tenv), generalised_(generalised) {}
 
   bool free(const Type* v) {
-    if (!gathered_) gather();
     const Type* r = type_find(v);
+    if (r->pinned) return true;
+    if (!gathered_) gather();
     if (vars_.count(r)) return true;
     for (TypeEnv e : polymorphic_)
       if (!in_gens(v, e->value->gens) && reaches(e->value->type, v)) return true;
@@ -83,8 +83,6 @@ class FreeVars {
   void gather() {
     gathered_ = true;
     std::unordered_set<const Type*> seen;
-    if (pinned_)
-      for (const Type* t : *pinned_) reach(t, vars_, seen);
     for (TypeEnv e = skip(tenv_); e; e = skip(e->rest)) {
       if (e->value->gens) {
         polymorphic_.push_back(e);
@@ -97,7 +95,6 @@ class FreeVars {
 
   TypeEnv tenv_;
   const GeneralisedEntries* generalised_;
-  const std::vector<const Type*>* pinned_;
   bool gathered_ = false;
   std::unordered_set<const Type*> vars_;
   std::vector<TypeEnv> polymorphic_;
@@ -151,10 +148,9 @@ TypeEnv GeneralisedEntries::skip(TypeEnv env) const {
   return it == behind_.end() ? env : it->second;
 }
 
-const TypeScheme* build_type_scheme(const Type* type, TypeEnv tenv, const GeneralisedEntries* generalised,
-                                    const std::vector<const Type*>* pinned) {
+const TypeScheme* build_type_scheme(const Type* type, TypeEnv tenv, const GeneralisedEntries* generalised) {
   const Type* r = apply_subst(type);
-  FreeVars free(tenv, generalised, pinned);
+  FreeVars free(tenv, generalised);
   std::vector<const Type*> order;
   std::unordered_set<const Type*> generic;
   find_generic_tvars(r, free, order, generic);

@@ -7,7 +7,6 @@
 #pragma once
 #include <cstdint>
 #include <unordered_map>
-#include <vector>
 
 #include "core/containers.h"
 #include "types/type.h"
@@ -50,11 +49,10 @@ class GeneralisedEntries {
 
 // Generalises type against tenv: resolves it, then makes generic every variable of the resolved type
 // that is not free in tenv, the last met first. `generalised`, when given, names the entries of tenv
-// that an earlier generalisation made, so they need not be walked. A variable that one of the `pinned`
-// types reaches counts as free too: those types belong to objects shared by the whole program.
+// that an earlier generalisation made, so they need not be walked. A pinned variable (pin_type) counts
+// as free too.
 const TypeScheme* build_type_scheme(const Type* type, TypeEnv tenv,
-                                    const GeneralisedEntries* generalised = nullptr,
-                                    const std::vector<const Type*>* pinned = nullptr);
+                                    const GeneralisedEntries* generalised = nullptr);
 
 // A fresh instance of name's scheme; an unbound name ends the run with "apply-tenv: unbound variable".
 const Type* apply_tenv(const Symbol* name, TypeEnv tenv);

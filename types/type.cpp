@@ -1,5 +1,8 @@
 #include "types/type.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/depth_guard.h"
 #include "core/run.h"
 
@@ -8,11 +11,11 @@ namespace ombrel {
 static_assert(sizeof(Type) == 16 && sizeof(PredType) == 32, "a wide record makes millions of types");
 
 const Type* pred(const Symbol* name, TypeList args) {
-  return arena().make<PredType>(Type{1, 0, 0, 0, nullptr}, name, args);
+  return arena().make<PredType>(Type{1, 0, 0, 0, 0, nullptr}, name, args);
 }
 
 const Type* new_tvar(Counter& tvar_counter) {
-  return arena().make<Type>(0u, 0u, 0u, tvar_counter.inc(), nullptr);
+  return arena().make<Type>(0u, 0u, 0u, 0u, tvar_counter.inc(), nullptr);
 }
 
 const Type* new_tvar() { return new_tvar(type_globals().tvar_counter); }
@@ -54,10 +57,21 @@ void type_union(const Type* a, const Type* b) {
   const Type* ra = type_find(a);
   const Type* rb = type_find(b);
   if (ra == rb) return;
-  if (ra->is_tvar() && rb->is_pred()) {
-    ra->parent = rb;
-  } else {
-    rb->parent = ra;
+  const Type* root = ra;
+  const Type* joined = rb;
+  if (ra->is_tvar() && rb->is_pred()) std::swap(root, joined);
+  joined->parent = root;
+  if (joined->pinned && !root->pinned) pin_type(root);
+}
+
+void pin_type(const Type* t) {
+  std::vector<const Type*> stack{t};
+  while (!stack.empty()) {
+    const Type* r = type_find(stack.back());
+    stack.pop_back();
+    if (r->pinned) continue;
+    r->pinned = 1;
+    for (const Type* a : each(r->args())) stack.push_back(a);
   }
 }
 

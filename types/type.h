@@ -40,7 +40,8 @@ struct Type {
   std::uint64_t pred_bit : 1;            // TypeKind
   mutable std::uint64_t visiting : 1;    // only the final substitution
   mutable std::uint64_t has_mu_var : 1;  // only the final substitution
-  std::int64_t id : 61;                  // Tvar, 0 for a predicate; more than any run can make
+  mutable std::uint64_t pinned : 1;      // on a root: see pin_type
+  std::int64_t id : 60;                  // Tvar, 0 for a predicate; more than any run can make
   // Mutable: union-find state belongs to the object, which every holder sees as const.
   mutable const Type* parent = nullptr;  // null: the object is the root of its class
 
@@ -81,8 +82,13 @@ void set_mu_var(const Type* t, const Type* v);
 // The root of t's class; every type on the path is relinked directly to the root.
 const Type* type_find(const Type* t);
 // Joins the classes of a and b: a variable root goes under a predicate root, otherwise b's root under
-// a's. Two types of one class are left as they are, so no link ever closes a cycle.
+// a's. Two types of one class are left as they are, so no link ever closes a cycle. A class that was
+// pinned pins what it joins.
 void type_union(const Type* a, const Type* b);
+// Pins t: the root of every class that t reaches, now or through later unions, is marked as the type of
+// an object the whole program shares, whose variables generalisation must leave alone. Each root is
+// marked once, so all the pinning of a run costs time in the number of types.
+void pin_type(const Type* t);
 
 // The one-line text of a type as the objects stand: union-find links are not followed.
 std::string type_repr(const Type* t);

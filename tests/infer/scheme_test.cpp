@@ -128,6 +128,23 @@ TEST(BuildTypeScheme, ResolvesAndKeepsFreeVariables) {
   EXPECT_EQ(all->type, b);
 }
 
+// A pinned type's variables stay free, and so does whatever a pinned class is joined with later, in
+// either direction of the union, through variables and predicates alike.
+TEST(BuildTypeScheme, PinnedVariablesAndWhatTheyJoinStayFree) {
+  TypeRun run;
+  const Type* a = new_tvar();
+  const Type* b = new_tvar();
+  const Type* c = new_tvar();
+  const Type* d = new_tvar();
+  const Type* e = new_tvar();
+  pin_type(P("vector", {a}));
+  type_union(b, a);                 // a under b: b's class is pinned now
+  type_union(P("list", {c}), b);    // b under the list: c too
+  type_union(d, c);                 // c under d
+  const TypeScheme* s = build_type_scheme(P("arrow", {d, e}), nullptr);
+  EXPECT_EQ(to_vector(s->gens), (std::vector<const Type*>{e}));
+}
+
 TEST(BuildTypeScheme, OuterFormalBoundToAnArrowKeepsItsVariables) {
   // (lambda (k) ... (fix ((h (lambda () (k 1)))) ...)): k is linked to (arrow r int); r stays free.
   TypeRun run;
