@@ -27,6 +27,9 @@
 #              by N functions, each called by one value init
 #   nested-unread N letrec bindings nested in one value init, none read, the innermost init reading a
 #              value defined before that init
+#   vector-literals N recursive functions, each returning a list that holds a vector literal #(()),
+#              whose element type stays one type while each function is generalised
+#   assigned-records N values, each a record {item=(list:nil)}, and an assignment to each one's item
 #
 # Usage, from anywhere after a build: bash bench/compile_scaling.sh [path/to/ombrelc] [shape ...]
 # Exits 1 when a compile fails other than by a limit.
@@ -111,6 +114,14 @@ generate() {
       for (i = n; i >= 1; i--) printf "))\n 5)"
       print ")"
       print "v"
+    } else if (shape == "vector-literals") {
+      for (i = 0; i < n; i++)
+        printf "(define (f%d x y) (if (= x 0) (f%d (- x 1) y) (list:cons y (list:cons #(()) (list:nil)))))\n", i, i
+      for (i = 0; i < n; i++) printf "(f%d 1 #(()))\n", i
+    } else if (shape == "assigned-records") {
+      for (i = 0; i < n; i++) printf "(define r%d {item=(list:nil)})\n", i
+      for (i = 0; i < n; i++) printf "(set! r%d.item (list:cons %d (list:nil)))\n", i, i
+      print "r0.item"
     } else if (shape == "record") {
       print "(let ((r {"
       for (i = 0; i < n; i++) printf " a%d=%d\n", i, i
@@ -132,6 +143,8 @@ sizes() {
     value-ring) echo 100 1000 10000 ;;
     group-chain | helper-groups) echo 100 1000 10000 ;;
     nested-unread) echo 1000 3000 10000 ;;
+    vector-literals) echo 1000 4000 16000 ;;
+    assigned-records) echo 1000 3000 10000 ;;
   esac
 }
 
@@ -139,11 +152,11 @@ ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.1f", a / b; else
 
 shapes=("$@")
 [ ${#shapes[@]} -gt 0 ] || shapes=(ring chain double lambdas begin list list-calls record values value-chain value-ring
-  group-chain helper-groups nested-unread)
+  group-chain helper-groups nested-unread vector-literals assigned-records)
 failed=0
 echo "ombrelc -c, limits ${limit_s} s, ${limit_mb} MB address space, ${file_limit_mb} MB C file;" \
   "ratios to the size below"
-printf '%-13s %7s %9s %6s %9s %6s %12s %6s\n' shape size seconds ratio peak-MB ratio C-bytes ratio
+printf '%-16s %7s %9s %6s %9s %6s %12s %6s\n' shape size seconds ratio peak-MB ratio C-bytes ratio
 for shape in "${shapes[@]}"; do
   if [ -z "$(sizes "$shape")" ]; then
     echo "$shape: no such shape" >&2
@@ -153,7 +166,7 @@ for shape in "${shapes[@]}"; do
   prev_t="" prev_m="" prev_b="" over=""
   for size in $(sizes "$shape"); do
     if [ -n "$over" ]; then
-      printf '%-13s %7s   skipped: a smaller size was over limit\n' "$shape" "$size"
+      printf '%-16s %7s   skipped: a smaller size was over limit\n' "$shape" "$size"
       continue
     fi
     prog="$shape-$size"
@@ -168,7 +181,7 @@ for shape in "${shapes[@]}"; do
       if [ -n "$prev_t" ]; then
         r_t=$(ratio "$t" "$prev_t") r_m=$(ratio "$kb" "$prev_m") r_b=$(ratio "$bytes" "$prev_b")
       fi
-      printf '%-13s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b" |
+      printf '%-16s %7s %9.2f %6s %9s %6s %12s %6s\n' "$shape" "$size" "$t" "$r_t" "$mb" "$r_m" "$bytes" "$r_b" |
         sed 's/ *$//'
       prev_t=$t prev_m=$kb prev_b=$bytes
     else
@@ -179,10 +192,10 @@ for shape in "${shapes[@]}"; do
       elif [ "$status" = 153 ]; then why="C file over ${file_limit_mb} MB"
       fi
       if [ -n "$why" ]; then
-        printf '%-13s %7s   over limit: %s (after %.1f s, peak %s MB)\n' "$shape" "$size" "$why" "$t" $((kb / 1024))
+        printf '%-16s %7s   over limit: %s (after %.1f s, peak %s MB)\n' "$shape" "$size" "$why" "$t" $((kb / 1024))
         over=1
       else
-        printf '%-13s %7s   FAILED: exit %s; the log ends:\n' "$shape" "$size" "$status"
+        printf '%-16s %7s   FAILED: exit %s; the log ends:\n' "$shape" "$size" "$status"
         tail -3 "$prog.log" | sed 's/^/    /'
         failed=1
         over=1

@@ -1,6 +1,7 @@
 #include "infer/infer.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "core/depth_guard.h"
@@ -30,9 +31,11 @@ const Symbol* assigned_label(const Node* n) {
   return p && p->is(SexpKind::Symbol) ? p->sym : nullptr;
 }
 
-// The names that the tree's assignments set, and the record labels its field assignments set.
+// The names that the tree's assignments set, the record labels its field assignments set, and for each
+// variable the labels that field assignments set through it.
 struct Assignments {
   std::unordered_set<const Symbol*> names, labels;
+  std::unordered_map<const Symbol*, std::vector<const Symbol*>> fields_of;
 };
 
 Assignments assignments_of(const Node* root) {
@@ -44,7 +47,10 @@ Assignments assignments_of(const Node* root) {
     stack.pop_back();
     if (!seen.insert(n).second) continue;
     if (n->is(NodeKind::Varset)) a.names.insert(n->t->name);
-    if (const Symbol* label = assigned_label(n)) a.labels.insert(label);
+    if (const Symbol* label = assigned_label(n)) {
+      a.labels.insert(label);
+      if (n->subs && n->subs->head->is(NodeKind::Varref)) a.fields_of[n->subs->head->t->name].push_back(label);
+    }
     for (const Node* s : each(n->subs)) stack.push_back(s);
   }
   return a;
@@ -89,36 +95,56 @@ bool record_literal(const Node* n, std::vector<const Symbol*>& labels, std::vect
   }
 }
 
-// Records are closed: one that a literal builds has exactly the literal's labels. So a record of type t
-// can be one built with `labels` unless t holds a label it lacks, or lacks one of its labels.
-bool may_be_record_of(const Type* t, const std::vector<const Symbol*>& labels) {
-  const Type* r = type_find(t);
-  if (!r->is_pred(sym::rproduct) || !r->args()) return true;
+// What a record type tells of the labels of the records it may be. Records are closed: one that a
+// literal builds has exactly the literal's labels.
+struct RowLabels {
   enum class Has { Yes, No, Unknown };
-  auto presence = [](const Type* field) {
-    const Type* f = type_find(field);
-    return f->is_pred(sym::pre) ? Has::Yes : f->is_pred(sym::abs) ? Has::No : Has::Unknown;
-  };
+  bool record = false;  // an rproduct: else it may be any record
   std::unordered_map<const Symbol*, Has> listed;
-  const Type* row = type_find(r->args()->head);
-  while (row->is_pred(sym::rlabel) && length(row->args()) == 3) {
-    TypeList a = row->args();
-    const Symbol* label = type_find(a->head)->name();
-    if (!label) return true;
-    listed.emplace(label, presence(a->tail->head));
-    row = type_find(a->tail->tail->head);
-  }
   Has rest = Has::Unknown;
-  if (row->is_pred(sym::rdefault) && row->args()) rest = presence(row->args()->head);
-  std::unordered_set<const Symbol*> own(labels.begin(), labels.end());
-  for (const auto& [label, has] : listed)
-    if (has == Has::Yes && !own.count(label)) return false;
-  for (const Symbol* label : labels) {
-    auto it = listed.find(label);
-    if ((it == listed.end() ? rest : it->second) == Has::No) return false;
+  // The labels present, by symbol index; when `exact`, every listed label is present or absent and the
+  // rest are absent, so these are all a record of the type has.
+  std::vector<const Symbol*> present;
+  bool exact = false;
+
+  explicit RowLabels(const Type* t) {
+    const Type* r = type_find(t);
+    if (!r->is_pred(sym::rproduct) || !r->args()) return;
+    auto presence = [](const Type* field) {
+      const Type* f = type_find(field);
+      return f->is_pred(sym::pre) ? Has::Yes : f->is_pred(sym::abs) ? Has::No : Has::Unknown;
+    };
+    const Type* row = type_find(r->args()->head);
+    while (row->is_pred(sym::rlabel) && length(row->args()) == 3) {
+      TypeList a = row->args();
+      const Symbol* label = type_find(a->head)->name();
+      if (!label) return;
+      listed.emplace(label, presence(a->tail->head));
+      row = type_find(a->tail->tail->head);
+    }
+    if (row->is_pred(sym::rdefault) && row->args()) rest = presence(row->args()->head);
+    record = true;
+    exact = rest == Has::No;
+    for (const auto& [label, has] : listed) {
+      if (has == Has::Yes) present.push_back(label);
+      if (has == Has::Unknown) exact = false;
+    }
+    std::sort(present.begin(), present.end(), by_symbol_index);
   }
-  return true;
-}
+
+  // A record built with `labels` (by symbol index) may be of the type: it has every label present and
+  // none absent.
+  bool may_be(const std::vector<const Symbol*>& labels) const {
+    if (!record) return true;
+    for (const Symbol* label : present)
+      if (!std::binary_search(labels.begin(), labels.end(), label, by_symbol_index)) return false;
+    for (const Symbol* label : labels) {
+      auto it = listed.find(label);
+      if ((it == listed.end() ? rest : it->second) == Has::No) return false;
+    }
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -186,6 +212,7 @@ Typer::Typer(Console& console, Context& context, const Node* root, AltSchemeOf a
   Assignments a = assignments_of(root);
   assigned_ = std::move(a.names);
   assigned_labels_ = std::move(a.labels);
+  fields_assigned_through_ = std::move(a.fields_of);
 }
 
 TypeEnv Typer::bind(const Symbol* name, const TypeScheme* scheme, TypeEnv env) {
@@ -452,8 +479,9 @@ const Type* Typer::type_fix(Node* node, TypeEnv tenv) {
       const Symbol* name = names[order[k]];
       // An assignment would change only one instance of a polymorphic variable, and so would a store
       // into an object the init made.
-      const Valueness v = assigned_.count(name) || kept_monomorphic_.count(name) ? Valueness::NotValue
-                                                                                : valueness(inits[k]);
+      Valueness v = assigned_.count(name) || kept_monomorphic_.count(name) ? Valueness::NotValue
+                                                                          : valueness(inits[k]);
+      if (v == Valueness::ValueUnlessAssigned && field_assigned_through(name, inits[k])) v = Valueness::NotValue;
       if (v == Valueness::NotValue) {
         current = bind(name, mono_scheme(apply_subst(kept[k])), current);
         continue;
@@ -529,29 +557,52 @@ Typer::Valueness Typer::valueness(const Node* init, std::vector<const Node*>* re
   return result;
 }
 
-std::vector<const Symbol*> Typer::generalised_records_assigned() {
-  std::vector<const Symbol*> reached;
+// The second typing would find it: an assignment through the name reaches the record its init is.
+bool Typer::field_assigned_through(const Symbol* name, const Node* init) const {
+  auto it = fields_assigned_through_.find(name);
+  if (it == fields_assigned_through_.end()) return false;
   std::vector<const Symbol*> labels;
   std::vector<const Node*> fields;
-  for (const auto& [name, init] : guarded_) {
+  if (!record_literal(init, labels, fields)) return false;
+  for (const Symbol* label : it->second)
+    if (std::find(labels.begin(), labels.end(), label) != labels.end()) return true;
+  return false;
+}
+
+std::vector<const Symbol*> Typer::generalised_records_assigned() {
+  // Each guarded binding's record literals by their labels, sorted by symbol index: an assignment whose
+  // record type gives the labels exactly reaches those literals alone.
+  std::map<std::vector<const Symbol*>, std::vector<std::size_t>> by_labels;
+  std::vector<const Symbol*> labels;
+  std::vector<const Node*> fields;
+  for (std::size_t i = 0; i < guarded_.size(); ++i) {
     std::vector<const Node*> records;
-    valueness(init, &records);
-    bool hit = false;
+    valueness(guarded_[i].second, &records);
     for (const Node* record : records) {
       labels.clear();
       fields.clear();
       record_literal(record, labels, fields);
-      for (const auto& [label, type] : field_sets_) {
-        if (std::find(labels.begin(), labels.end(), label) == labels.end()) continue;
-        if (may_be_record_of(type, labels)) {
-          hit = true;
-          break;
-        }
-      }
-      if (hit) break;
+      std::sort(labels.begin(), labels.end(), by_symbol_index);
+      labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
+      by_labels[labels].push_back(i);
     }
-    if (hit) reached.push_back(name);
   }
+  std::vector<bool> hit(guarded_.size());
+  for (const auto& [label, type] : field_sets_) {
+    const RowLabels row(type);
+    if (row.exact) {
+      if (auto it = by_labels.find(row.present); it != by_labels.end())
+        for (std::size_t i : it->second) hit[i] = true;
+      continue;
+    }
+    for (const auto& [literal_labels, bindings] : by_labels)
+      if (std::binary_search(literal_labels.begin(), literal_labels.end(), label, by_symbol_index) &&
+          row.may_be(literal_labels))
+        for (std::size_t i : bindings) hit[i] = true;
+  }
+  std::vector<const Symbol*> reached;
+  for (std::size_t i = 0; i < guarded_.size(); ++i)
+    if (hit[i]) reached.push_back(guarded_[i].first);
   return reached;
 }
 

@@ -75,6 +75,8 @@ class Typer {
   // What an init is for generalisation; with `records`, the records with an assigned label that it
   // builds are added to it (walked afresh, not from the memo).
   Valueness valueness(const Node* init, std::vector<const Node*>* records = nullptr);
+  // The init is a record literal, and some field assignment through the name sets one of its labels.
+  bool field_assigned_through(const Symbol* name, const Node* init) const;
   const Type* type_literal_node(Node* node, TypeEnv tenv);
   const Type* type_cexp(Node* node, TypeEnv tenv);
   const Type* type_varset(Node* node, TypeEnv tenv);
@@ -98,8 +100,9 @@ class Typer {
   AltSchemeOf alt_scheme_;
   // Names that some assignment of the tree sets: their recursive bindings are not generalised.
   std::unordered_set<const Symbol*> assigned_;
-  // Record labels that some field assignment of the tree sets.
+  // Record labels that some field assignment of the tree sets, and those set through each variable.
   std::unordered_set<const Symbol*> assigned_labels_;
+  std::unordered_map<const Symbol*, std::vector<const Symbol*>> fields_assigned_through_;
   std::unordered_set<const Symbol*> kept_monomorphic_;
   std::unordered_map<const Node*, Valueness> valueness_;
   // The type of each vector literal node whose type had variables, by node id (copies share the id and
