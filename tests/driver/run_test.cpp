@@ -694,8 +694,11 @@ TEST(Run, ValuesWithoutStateStayPolymorphic) {
       {"(define r {list=(list)})\n(define s (list-set (list 1)))\n(s::add 2)\n"
        "(print (list (length (list:cons 1 r.list)) (length (list:cons \"a\" r.list)) (length (s::get))))\n",
        "(1 1 2)"},
-      // Stored and read at one type.
+      // Stored and read at one type, through its own name and through what another value makes of it.
       {"(define box {item=(list)})\n(set! box.item (list 1))\n(print (car box.item))\n", "1"},
+      {"(define mk (let ((shared {item=(list)})) (lambda () shared)))\n(let ((r (mk))) (set! r.item (list 1)))\n"
+       "(print (let ((r (mk))) (car r.item)))\n",
+       "1"},
       {"(define cell (make-vector 1 (list)))\n(set! cell[0] (list \"abc\"))\n(print (car cell[0]))\n", "\"abc\""},
   });
 }
