@@ -572,7 +572,10 @@ bool Typer::field_assigned_through(const Symbol* name, const Node* init) const {
 std::vector<const Symbol*> Typer::generalised_records_assigned() {
   // Each guarded binding's record literals by their labels, sorted by symbol index: an assignment whose
   // record type gives the labels exactly reaches those literals alone.
-  std::map<std::vector<const Symbol*>, std::vector<std::size_t>> by_labels;
+  auto by_indexes = [](const std::vector<const Symbol*>& a, const std::vector<const Symbol*>& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), by_symbol_index);
+  };
+  std::map<std::vector<const Symbol*>, std::vector<std::size_t>, decltype(by_indexes)> by_labels(by_indexes);
   std::vector<const Symbol*> labels;
   std::vector<const Node*> fields;
   for (std::size_t i = 0; i < guarded_.size(); ++i) {
