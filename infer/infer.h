@@ -5,10 +5,9 @@
 // Only a binding whose init is a value that makes no mutable state is generalised: a variable, a
 // function, a literal without a filled vector, a constructor or a record of such values, or a let or fix
 // of them whose names nothing assigns. Anything else could hand out one object at several types. A
-// record counts only while no field assignment can reach it: one is feared where a field of its labels
-// is assigned, and checked once the walk has typed every assignment (see type_program). A vector
-// literal is one static object, so it has one type wherever the tree holds it and its variables are
-// never generalised.
+// record literal with a label that some field assignment sets counts only if, once the whole tree is
+// typed, no assignment's record type can be its type (see type_program). A vector literal is one
+// static object, so it has one type wherever the tree holds it and its variables are never generalised.
 #pragma once
 #include <unordered_map>
 #include <unordered_set>
