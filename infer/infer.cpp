@@ -81,16 +81,17 @@ bool has_tvar(const Type* t) {
   return false;
 }
 
-// A record literal is a chain of %rextend down to a %rmake: its labels and field values, or false when
-// the chain ends in anything else.
-bool record_literal(const Node* n, std::vector<const Symbol*>& labels, std::vector<const Node*>& fields) {
+// A record literal is a chain of %rextend down to a %rmake: its labels, and its field values where
+// asked, or false when the chain ends in anything else.
+bool record_literal(const Node* n, std::vector<const Symbol*>& labels,
+                    std::vector<const Node*>* fields = nullptr) {
   for (;;) {
     if (!n->is(NodeKind::Primapp)) return false;
     if (n->t->name == sym::rmake) return true;
     if (n->t->name != sym::rextend || !n->t->params || !n->t->params->is(SexpKind::Symbol)) return false;
     if (!n->subs || !n->subs->tail) return false;
     labels.push_back(n->t->params->sym);
-    fields.push_back(n->subs->tail->head);
+    if (fields) fields->push_back(n->subs->tail->head);
     n = n->subs->head;
   }
 }
@@ -535,7 +536,7 @@ Typer::Valueness Typer::valueness(const Node* init, std::vector<const Node*>* re
         }
         labels.clear();
         fields.clear();
-        if (p != sym::rmake && !(p == sym::rextend && record_literal(n, labels, fields))) {
+        if (p != sym::rmake && !(p == sym::rextend && record_literal(n, labels, &fields))) {
           result = Valueness::NotValue;
           break;
         }
@@ -562,8 +563,7 @@ bool Typer::field_assigned_through(const Symbol* name, const Node* init) const {
   auto it = fields_assigned_through_.find(name);
   if (it == fields_assigned_through_.end()) return false;
   std::vector<const Symbol*> labels;
-  std::vector<const Node*> fields;
-  if (!record_literal(init, labels, fields)) return false;
+  if (!record_literal(init, labels)) return false;
   for (const Symbol* label : it->second)
     if (std::find(labels.begin(), labels.end(), label) != labels.end()) return true;
   return false;
@@ -577,14 +577,12 @@ std::vector<const Symbol*> Typer::generalised_records_assigned() {
   };
   std::map<std::vector<const Symbol*>, std::vector<std::size_t>, decltype(by_indexes)> by_labels(by_indexes);
   std::vector<const Symbol*> labels;
-  std::vector<const Node*> fields;
   for (std::size_t i = 0; i < guarded_.size(); ++i) {
     std::vector<const Node*> records;
     valueness(guarded_[i].second, &records);
     for (const Node* record : records) {
       labels.clear();
-      fields.clear();
-      record_literal(record, labels, fields);
+      record_literal(record, labels);
       std::sort(labels.begin(), labels.end(), by_symbol_index);
       labels.erase(std::unique(labels.begin(), labels.end()), labels.end());
       by_labels[labels].push_back(i);
